@@ -10,6 +10,7 @@
 #include "shell/main.h"
 #include "base/switches.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -268,50 +269,52 @@ TEST_F(EditorKeys, QLoadsTheSceneInCheatModeOnly)
 
 // The scene's models belong to the table's slots: after a row change or an exchange of records
 // each slot shows its entity's model at once, not at the next attach.
+// The layout editor shows every object as its block, sized as a ship of its row: a key that
+// changes a row or exchanges records shows each slot's record at once.
 TEST_F(EditorKeys, TheSceneShowsNewRowsAndExchangedRecordsAtOnce)
 {
     SpaceBattle& b = space_battles[0];
-    const int group = entity(1).model_group;
-    for (int i : {1, 3}) ASSERT_EQ(entity(i).model_group, group);
-    auto row_name = [&](int row) {
-        return std::string(BattleModels[12 * group + row].name, strnlen(BattleModels[12 * group + row].name, 16));
-    };
-    // The model file an entity's box shows: the cache entry its model is an instance of.
-    auto shown = [&](int i) -> std::string {
+    const auto shown = entity_model_file;
+    // The box's scale against the block's scale for a ship of the row.
+    auto sized_as = [&](int i, int row) {
         const BoxType* box = battle_entity_box(i);
-        if (!box || !box->model) return "";
-        for (const auto& entry : model_cache.entries)
-            for (const ModelNode* m : entry->instances)
-                if (m == box->model) {
-                    const std::string key = entry->key;
-                    return key.substr(key.find_last_of('/') + 1);
-                }
-        return "?";
+        if (!box || !box->model) return false;
+        float k[3];
+        model_axis_scales(box->model, BattleModels[12 * 1 + row].size, k);
+        return std::fabs(box->base.m[0][0] - k[0]) <= 1e-3f * std::fabs(k[0]);
     };
-    ASSERT_NE(row_name(3), row_name(4));
-    ASSERT_NE(row_name(4), row_name(6));
-    ASSERT_NE(row_name(3), row_name(6));
+    ASSERT_NE(BattleModels[12 + 4].size, BattleModels[12 + 3].size);
+    ASSERT_NE(BattleModels[12 + 2].size, BattleModels[12 + 3].size);
     entity(1).model_row = 4;
-    entity(3).model_row = 6;
+    entity(3).model_row = 2;
     load_space_battle_assets(b, 0);
     battle_scene.flight.flying = 0;
-    ASSERT_EQ(shown(1), row_name(4));
-    ASSERT_EQ(shown(3), row_name(6));
+    ASSERT_EQ(shown(1), "kocka.xvb");
+    ASSERT_EQ(shown(3), "kocka.xvb");
+    ASSERT_TRUE(sized_as(1, 4));
+    ASSERT_TRUE(sized_as(3, 2));
 
     clear_battle_selection(b);
     select({1});
     key(VK_PRIOR, 0);
     ASSERT_EQ(entity(1).model_row, 3);
-    EXPECT_EQ(shown(1), row_name(3)) << "Page Up: the row before";
-    EXPECT_EQ(shown(3), row_name(6)) << "not selected: as it was";
+    EXPECT_EQ(shown(1), "kocka.xvb");
+    EXPECT_TRUE(sized_as(1, 3)) << "Page Up: the row before";
+    EXPECT_TRUE(sized_as(3, 2)) << "not selected: as it was";
 
     clear_battle_selection(b);
     select({1, 3});
     key('C', 'c');
-    ASSERT_EQ(entity(1).model_row, 6);
+    ASSERT_EQ(entity(1).model_row, 2);
     ASSERT_EQ(entity(3).model_row, 3);
-    EXPECT_EQ(shown(1), row_name(6)) << "C: each slot shows the record it holds now";
-    EXPECT_EQ(shown(3), row_name(3));
+    EXPECT_TRUE(sized_as(1, 2)) << "C: each slot shows the record it holds now";
+    EXPECT_TRUE(sized_as(3, 3));
+
+    // Every object is drawn see-through.
+    draw_space_battles();
+    const BoxType* box = battle_entity_box(1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FLOAT_EQ(box->transparency, 0.5f);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "battlescreen/battle_backdrop.h"
 #include "battlescreen/battle_screen.h"
 #include "base/screen_state.h"
+#include "engine3d/models.h"
+#include "engine3d/scene.h"
 #include "platform/crt_random.h"
 #include "starmap/scene.h"
 
@@ -16,6 +18,21 @@
 #include <vector>
 
 namespace battletest {
+
+// The model file an entity's box shows: the cache entry its model is an instance of; "" without
+// a model.
+inline std::string entity_model_file(int i)
+{
+    const BoxType* box = battle_entity_box(i);
+    if (!box || !box->model) return "";
+    for (const auto& entry : model_cache.entries)
+        for (const ModelNode* m : entry->instances)
+            if (m == box->model) {
+                const std::string key = entry->key;
+                return key.substr(key.find_last_of('/') + 1);
+            }
+    return "?";
+}
 
 class BattleDrawWorld : public BattleWorld {
 public:
@@ -79,6 +96,22 @@ public:
         battle_scene.flight.arriving = 0;
         rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
         return b;
+    }
+    // Shown battle slot 0 for side 1, under the angled overview from `distance`, drawn once.
+    static SpaceBattle& look_at_shown_battle(SpaceBattle& b, float distance)
+    {
+        b.local_side = 1;
+        BattleCamera& c = battle_screen.cameras[0];
+        c.target = c.pan_goal = Vec3{};
+        c.yaw = 0.3f, c.pitch = -0.8f, c.distance = distance;
+        draw_space_battles();
+        return b;
+    }
+    // Fleets of sides 1 and 2 in battle, shown as `look_at_shown_battle` does.
+    SpaceBattle& show_sides_one_and_two(float distance)
+    {
+        EXPECT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
+        return look_at_shown_battle(show_slot_zero(), distance);
     }
 };
 

@@ -28,6 +28,15 @@ public:
         if (start({a, d}) != 0) return nullptr;
         return &show_slot_zero();
     }
+    // The battle shown with the mouse away from it and these status texts in the text tables.
+    SpaceBattle* show_battle_with_texts(const char* lines)
+    {
+        mouse_x = 10, mouse_y = 10;
+        std::filesystem::create_directories("text");
+        std::ofstream("text/status_test.txt") << lines;
+        load_text_table_file("status_test.txt");
+        return show_battle();
+    }
 };
 
 int lit_pixels(const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1, uint32_t mask)
@@ -244,13 +253,9 @@ namespace {
 // The auto-battle status line shines at twice the first bar button's slide timer, in percent.
 TEST_F(BattleFrame, TheAutoBattleLineShinesWithTheFirstButtonsSlide)
 {
-    SpaceBattle* shown = show_battle();
+    SpaceBattle* shown = show_battle_with_texts("11 1 4 Auto battle\r\n");
     ASSERT_NE(shown, nullptr);
     SpaceBattle& b = *shown;
-    mouse_x = 10, mouse_y = 10;
-    std::filesystem::create_directories("text");
-    std::ofstream("text/status_test.txt") << "11 1 4 Auto battle\r\n";
-    load_text_table_file("status_test.txt");
     // The bar's first button comes in beside the line: its boxes are kept out of the picture.
     WeaponGroupBar kept = weapon_group_bar;
     for (MenuButton& m : weapon_group_bar.buttons)
@@ -323,6 +328,81 @@ TEST_F(BattleFrame, TheGridLiesUnderTheBarsIcons)
     ASSERT_GT(grid, 200) << "grid lines run through the bar's column";
     // A few see-through edge texels of the icons let the lines under them show.
     EXPECT_LT(crossed * 100, icon) << "icon pixels a grid line changed, of " << icon;
+}
+
+} // namespace
+
+namespace {
+
+// The retreat lines follow the battle's retreat flags: the local side's line first, then the
+// other sides' line 10 lower; a flag stays set after the retreating ships have left.
+TEST_F(BattleFrame, TheRetreatLinesFollowTheRetreatFlags)
+{
+    // Two lines of telling widths: the local side's is short, the others' long.
+    SpaceBattle* shown = show_battle_with_texts("11 1 2 WW\r\n11 1 3 WWWWWWWWWWWWWWWWWWWW\r\n");
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    b.sides[b.local_side].computer_controlled = 0;
+    for (BattleEntity& e : b.entities) e.retreating = 0; // nobody is flying off
+    auto frame = [&](int local, int other) {
+        b.retreat_flags[0] = static_cast<uint8_t>(local), b.retreat_flags[1] = static_cast<uint8_t>(other);
+        draw_space_battles();
+        return starmap_scene::back_buffer_pixels();
+    };
+    const std::vector<uint32_t> bare = frame(0, 0);
+    // The width of the changed pixels of a text row (the lines end at the row's right end),
+    // 0 when the row is as without lines.
+    auto width = [&](const std::vector<uint32_t>& p, int top) {
+        int left = 640, right = -1;
+        for (int y = top; y < top + 9; ++y)
+            for (int x = 195; x < 640; ++x)
+                if (p[size_t(y) * 640 + size_t(x)] != bare[size_t(y) * 640 + size_t(x)])
+                    left = std::min(left, x), right = std::max(right, x);
+        return right < 0 ? 0 : right - left + 1;
+    };
+    struct Case {
+        int local, other;
+        bool first_long, second;
+    };
+    for (const Case k : {Case{1, 0, false, false}, Case{0, 1, true, false}, Case{1, 1, false, true}}) {
+        const std::vector<uint32_t> p = frame(k.local, k.other);
+        const int first = width(p, 30), second = width(p, 40);
+        EXPECT_GT(first, 0) << k.local << k.other << ": a line at y 30";
+        EXPECT_EQ(first > 60, k.first_long) << k.local << k.other << ": the first line is " << first << " wide";
+        EXPECT_EQ(second > 60, k.second) << k.local << k.other << ": the second line is " << second << " wide";
+    }
+    b.retreat_flags[0] = b.retreat_flags[1] = 0;
+    clear_text_table();
+}
+
+} // namespace
+
+namespace {
+
+// The radar opens by one per 10-ms input step once the fly-in is over and closes so during the
+// fly-out; drawn frames leave it as it is.
+TEST_F(BattleFrame, TheRadarOpensAndClosesByTheInputSteps)
+{
+    SpaceBattle* shown = show_battle();
+    ASSERT_NE(shown, nullptr);
+    SpaceBattle& b = *shown;
+    struct Case {
+        const char* what;
+        bool arriving, leaving;
+        int from, to;
+    };
+    for (const Case k : {Case{"shown", false, false, 10, 40}, Case{"open", false, false, 90, 100},
+                         Case{"fly-in", true, false, 0, 0}, Case{"fly-out", false, true, 40, 10},
+                         Case{"closed", false, true, 20, 0}}) {
+        battle_scene.flight.arriving = k.arriving;
+        battle_scene.flight.leaving = k.leaving;
+        battle_scene.radar_opening = k.from;
+        for (int i = 0; i < 5; ++i) draw_space_battles();
+        EXPECT_EQ(battle_scene.radar_opening, k.from) << k.what << ": frames change nothing";
+        for (int i = 0; i < 30; ++i) battle_input_step(b, 0);
+        EXPECT_EQ(battle_scene.radar_opening, k.to) << k.what;
+    }
+    battle_scene.flight.arriving = battle_scene.flight.leaving = 0;
 }
 
 } // namespace

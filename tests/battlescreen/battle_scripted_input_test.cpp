@@ -277,17 +277,18 @@ TEST_F(ScriptedInput, RightDragPutsTheTargetUnderTheMouseAtEveryPitch)
     const float sz = b.cell_size[2];
     int inside = 0;
     c.distance = 60;
-    // Drags of some cells' height on the screen each way, and one of 60 pixels (past the lowest cell
-    // when the view is steep).
+    // The pressed point lies on the battle's floor, one cell beyond the highest: drags of some
+    // cells' height on the screen each way (the way down past the highest cell), and one of 60
+    // pixels.
     for (const float pitch : {-0.3f, -0.8f, -1.3f})
-        for (const float cells : {-1.5f, 1.5f, 2.5f, 0.0f}) {
+        for (const float cells : {-1.5f, 4.5f, 5.5f, 7.5f, 0.0f}) {
             c.pitch = pitch;
             pass();
             const Point p = empty_plane_point();
             const Vec3 pressed_point = battle_plane_point(p.x, p.y);
             float x, y0, y1;
-            ASSERT_TRUE(battle_point_on_screen({0, pressed_point.y, pressed_point.z}, x, y0));
-            ASSERT_TRUE(battle_point_on_screen({sz, pressed_point.y, pressed_point.z}, x, y1));
+            ASSERT_TRUE(battle_point_on_screen({pressed_point.x - sz, pressed_point.y, pressed_point.z}, x, y0));
+            ASSERT_TRUE(battle_point_on_screen(pressed_point, x, y1));
             int dy = cells == 0 ? 60 : static_cast<int>(std::lround(cells * std::fabs(y1 - y0)));
             if (dy > -7 && dy < 7) dy = dy < 0 ? -7 : 7; // past the drag threshold
             SCOPED_TRACE(::testing::Message() << "pitch " << pitch << ", drag up by " << dy);

@@ -98,11 +98,7 @@ public:
         battle_scene.flight.flying = 0;
         battle_scene.flight.arriving = 0;
         rescale_battle_scene(battle_screen.cameras[0], BATTLE_SCENE_RESCALE);
-        b.local_side = 1;
-        BattleCamera& c = battle_screen.cameras[0];
-        c.target = c.pan_goal = Vec3{};
-        c.yaw = 0.3f, c.pitch = -0.8f, c.distance = 400;
-        draw_space_battles();
+        look_at_shown_battle(b, 400);
         own.clear(), enemy.clear();
         for (int i = 0; i < entity_limit(b); ++i) (b.entities[size_t(i)].side == 1 ? own : enemy).push_back(i);
         EXPECT_EQ(own.size(), 3u);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -67,16 +68,25 @@ TEST_F(SampleSpaceBattleSlot, StartsAfterAHundredTicksWithGunsBaseAndLightning)
     EXPECT_EQ(b.guns[0].armour, 1.0f);
     EXPECT_EQ(b.guns[1].weapon_type, -1);
     EXPECT_GT(b.guns[1].armour, 1.0f);
-    int own_ships = 0, lightning = 0, defenders = 0;
+    int own_ships = 0, lightning = 0, defenders = 0, glowing = 0;
     for (int i = 0; i < b.entity_count; ++i) {
         const BattleEntity& e = b.entities[i];
         if (!e.active) continue;
         if (e.side == EN) own_ships += e.stack_count;
         if (e.side == defender) ++defenders;
         for (const EntityWeapon& w : e.weapons) lightning += e.side == EN && w.type == 12;
+        // The lightning design glows in the colour the sample's story design file gives it.
+        const bool stormcaller = e.side == EN && std::strcmp(Tervek[EN][e.design].tNev, "Stormcaller") == 0;
+        if (stormcaller) {
+            EXPECT_EQ(e.glow_colour, SAMPLE_GLOW_COLOUR);
+            ++glowing;
+        } else {
+            EXPECT_EQ(e.glow_colour, 0) << "entity " << i;
+        }
     }
     EXPECT_GE(own_ships, 6);
     EXPECT_GT(lightning, 0) << "a ship with a chain lightning";
+    EXPECT_GT(glowing, 0);
     EXPECT_GT(defenders, 0) << "the space base";
 
     // Fought on (the local side planned by the computer, as without a screen): the gun reveals

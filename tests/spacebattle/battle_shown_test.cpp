@@ -4,6 +4,9 @@
 #include "battle_fixture.h"
 #include "gamestate/galaxy.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace battletest;
 
 namespace {
@@ -91,6 +94,42 @@ TEST_F(ShownBattle, ResultGoesBackOnceWhenTheScreenIsLeft)
     EXPECT_FALSE(b.active);
     EXPECT_EQ(space_battle_stats.space_finished, 1);
     EXPECT_EQ(last_space_battle_winner, 1);
+}
+
+// A shown attack on a planet that nobody defends any more: the battle is over, yet it steps on
+// until the screen is left; its ships fly at the planet and the end test keeps sending them.
+TEST_F(ShownBattle, AWonAttackStepsOnAndFliesItsShipsAtThePlanet)
+{
+    battle_viewer_headless = 0;
+    current_screen = SCREEN_BATTLE;
+    Bolygok[3].pTulaj = 2;
+    ASSERT_EQ(start({fleet(1, 3)}, 3, true), 0);
+    SpaceBattle& b = space_battles[0];
+    b.scene_attached = 1; // shown (no scene of its own in this test)
+    for (int t = 0; t < 300 && !b.finished; ++t) step_space_battles();
+    ASSERT_TRUE(b.finished);
+    EXPECT_EQ(b.landing, 1);
+    const Vec3 planet{float(b.planet_pos[0]), float(b.planet_pos[1]), float(b.planet_pos[2])};
+    auto nearest = [&] {
+        float d = 1e30f;
+        for (int i = 0; i < b.entity_count; ++i) {
+            if (!b.entities[i].active) continue;
+            const Vec3 p = b.entities[i].position;
+            d = std::min(d, std::sqrt((p.x - planet.x) * (p.x - planet.x) + (p.y - planet.y) * (p.y - planet.y) +
+                                      (p.z - planet.z) * (p.z - planet.z)));
+        }
+        return d;
+    };
+    const float before = nearest();
+    const int steps = b.step_count;
+    ticks(40);
+    EXPECT_EQ(b.step_count, steps + 40) << "a finished battle steps on";
+    EXPECT_LT(nearest(), before - 1) << "its ships fly at the planet";
+    for (int i = 0; i < b.entity_count; ++i) {
+        if (!b.entities[i].active) continue;
+        EXPECT_EQ(b.entities[i].order, 1) << "sent again by the end test";
+    }
+    b.scene_attached = 0;
 }
 
 } // namespace

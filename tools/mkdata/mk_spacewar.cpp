@@ -1,6 +1,7 @@
 // Formation files of the space battle: "SPACEWAR/felallas0" to "felallas9", of our own design.
 // Slots lie on the near half of the battle grid; a side facing the other way gets them turned.
 #include "mkdata.h"
+#include "story_data_lines.h"
 #include "spacebattle/spacewar.h"
 
 #include <cstdio>
@@ -84,4 +85,13 @@ MKDATA_WRITER("space battle formations", 170)
         std::snprintf(name, sizeof name, "SPACEWAR/felallas%d", n);
         out.write_file(name, bytes.data(), bytes.size());
     }
+}
+
+// The colour of slot 7's lightning design, which its ships glow in during the battle.
+MKDATA_WRITER("space battle glow colour", 171)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "C%d %d %d %d\r\n", SAMPLE_GLOW_STORY_ID, SAMPLE_GLOW_COLOUR >> 16 & 255,
+                  SAMPLE_GLOW_COLOUR >> 8 & 255, SAMPLE_GLOW_COLOUR & 255);
+    mkdata::append_to_sample_file(out, "text/designs.txt", line);
 }

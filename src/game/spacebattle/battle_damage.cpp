@@ -105,7 +105,7 @@ void apply_shot_hit(SpaceBattle& b, BattleShot& s, int ti)
         if (t.manipulation > 0) {
             end_shot(b, s);
         } else {
-            if (t.side == b.local_side) t.selected = 0;
+            if (t.side == b.local_side) drop_from_selection(b, t.selected);
             t.side = s.side;
             t.manipulation = w.lifetime - s.age;
         }
@@ -200,7 +200,7 @@ void destroy_stack_ship(SpaceBattle& b, int ei, int i, int /*attacker*/, bool ex
         e.active = 0;
         e.beam_shot_row = e.beam_shot = -1;
         if (explode) e.explosion_counter++;
-        e.selected = 0;
+        drop_from_selection(b, e.selected);
         b.end_test_countdown = b.end_test_interval;
         if (loss && e.side != 0) {
             remove_lost_ship_from_fleet(b, ei, i);
@@ -298,9 +298,9 @@ void damage_colony_building(SpaceBattle& b, BattleShot& s)
         gone = sb.eTipus == 0 || sb.eDamage >= hp;
     }
     if (gone) {
-        g.selected = 0;
         g.building = 0;
         g.weapon_type = -1;
+        drop_from_selection(b, g.selected);
         count_battle_sides(b);
     }
     end_shot(b, s);

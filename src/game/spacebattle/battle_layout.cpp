@@ -6,6 +6,7 @@
 #include "base/routines.h"
 #include "spacebattle/battle_math.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -102,7 +103,52 @@ bool load_battle_layout(SpaceBattle& b, const std::string& name)
             break;
         }
     }
+    if (b.scene_attached && battle_scene_hooks.entities_replaced) battle_scene_hooks.entities_replaced(b);
     return true;
+}
+
+int edit_battle_layout(SpaceBattle& b, const Vec3& p, int entity, int edit, int model_row)
+{
+    if (!battle_editor_mode || !b.active) return -1;
+    int cell[3];
+    world_to_grid(b, p, cell);
+    if (edit == LAYOUT_ADD_WAYPOINT) {
+        if (entity < 0 || entity >= entity_limit(b)) return -1;
+        BattleEntity& e = b.entities[static_cast<size_t>(entity)];
+        if (e.waypoint_count < 0 || e.waypoint_count >= 4) return -1;
+        for (int k = 0; k < 3; ++k) e.waypoints[e.waypoint_count][k] = cell[k];
+        e.waypoints[e.waypoint_count][3] = 0;
+        ++e.waypoint_count;
+        return -1;
+    }
+    SpaceBattle* const keep = current_battle;
+    current_battle = &b;
+    int slot = -1;
+    if (edit == LAYOUT_INSERT_AFTER_SELECTION) {
+        if (b.entity_count >= MAX_BATTLE_ENTITIES || b.entity_count >= static_cast<int>(b.entities.size())) {
+            current_battle = keep;
+            return -1;
+        }
+        int last = 0;
+        for (int i = 0; i < entity_limit(b); ++i)
+            if (b.entities[static_cast<size_t>(i)].active && b.entities[static_cast<size_t>(i)].selected) last = i;
+        slot = std::min(last + 1, b.entity_count);
+        for (int i = b.entity_count; i > slot; --i) {
+            b.entities[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i - 1)];
+            b.entities[static_cast<size_t>(i)].index = i;
+        }
+        b.entities[static_cast<size_t>(slot)] = BattleEntity{};
+        ++b.entity_count;
+    }
+    const int made = create_battle_entity(18, 0x8000 + std::clamp(model_row, 0, 11), 0, 0, 0, slot, 0);
+    current_battle = keep;
+    if (made < 0) return -1;
+    set_entity_grid_position(b, 0, cell, made);
+    for (BattleEntity& e : b.entities) e.selected = 0;
+    for (BattleGun& g : b.guns) g.selected = 0;
+    b.entities[static_cast<size_t>(made)].selected = 1;
+    if (b.scene_attached && battle_scene_hooks.entities_replaced) battle_scene_hooks.entities_replaced(b);
+    return made;
 }
 
 bool save_battle_layout(SpaceBattle& b, const std::string& name)

@@ -70,7 +70,7 @@ void order_side_retreat(SpaceBattle& b, int s)
         if (model_of(e).max_speed == 0) continue;
         e.retreating = 1;
         e.doomed = BATTLE_RANDOM(0, 2) == 0;
-        e.selected = 0;
+        drop_from_selection(b, e.selected);
         flagged = sent_off = true;
     }
     for (BattleCraftGroup& g : b.craft_groups) {

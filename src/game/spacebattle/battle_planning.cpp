@@ -172,7 +172,7 @@ void decay_entity_flags(SpaceBattle& b)
         BattleEntity& e = b.entities[i];
         if (!e.active || !(e.abilities & 0x400) || e.decloak_countdown != 0) continue;
         e.cloaked = 1;
-        if (e.side != b.local_side) e.selected = 0;
+        if (e.side != b.local_side) drop_from_selection(b, e.selected);
     }
     for (int i = 0; i < b.entity_count; ++i) sync_entity_object(b, i);
 }

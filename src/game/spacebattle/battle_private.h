@@ -35,5 +35,8 @@ inline bool weapon_switched_on(const BattleEntity& e, const EntityWeapon& w)
 {
     return w.type >= 0 && w.type < 32 && ((e.weapon_mask >> w.type) & 1u);
 }
+// Takes a ship or gun out of the selection (its `selected` byte); the shown battle's screen
+// counts its selection again.
+void drop_from_selection(SpaceBattle& b, uint8_t& selected);
 // Ends a shot: the record is free again.
 void end_shot(SpaceBattle& b, BattleShot& s);

@@ -50,6 +50,7 @@ bool set_up_sample_space_battle(SampleSpaceBattle& out, float distance)
     copy_design(EN, first_warship_design(out.fleet), out.design);
     TervTipus& d = Tervek[EN][out.design];
     std::snprintf(d.tNev, sizeof d.tNev, "%s", "Stormcaller");
+    d.tStoryId = SAMPLE_GLOW_STORY_ID;
     if (d.tHanyPod >= DESIGN_SLOTS - 1) return false;
     ++d.tHanyPod;
     d.tPodTalalmany[d.tHanyPod] = LIGHTNING_INVENTION;

@@ -255,6 +255,7 @@ void place_side_by_formation(SpaceBattle& b, int side)
             e.waypoint_count--;
         }
     }
+    if (b.scene_attached && battle_scene_hooks.entities_replaced) battle_scene_hooks.entities_replaced(b);
 }
 
 BattleFleetEntry battle_fleet_entry(int f)
@@ -441,5 +442,8 @@ void start_space_battle(SpaceBattle& b)
     }
     b.formation_mode = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].items.size() > 5;
     b.formation_closing = 0;
+    // Newcomers of the shown battle: its scene is built again. (A battle not shown gets its
+    // camera when its scene is built: the fly-in ends on the centre.)
+    if (b.scene_attached && battle_scene_hooks.rebuild) battle_scene_hooks.rebuild(b);
     count_battle_sides(b);
 }

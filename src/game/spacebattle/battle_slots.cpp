@@ -67,6 +67,13 @@ CurrentBattleScope::~CurrentBattleScope()
 uint8_t battle_viewer_headless = 1;
 BattleSceneHooks battle_scene_hooks;
 
+void drop_from_selection(SpaceBattle& b, uint8_t& selected)
+{
+    if (!selected) return;
+    selected = 0;
+    if (b.scene_attached && battle_scene_hooks.selection_changed) battle_scene_hooks.selection_changed(b);
+}
+
 bool human_side(int side) { return side >= 1 && side < BATTLE_SIDES && PlayerKi[side] == 1; }
 
 bool side_is_planned(const SpaceBattle& b, int side)

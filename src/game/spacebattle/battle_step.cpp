@@ -17,12 +17,12 @@ void step_space_battle_entry(int slot)
 {
     if (slot < 0 || slot >= BATTLE_SLOTS) return;
     SpaceBattle& b = space_battles[slot];
-    if (!b.active || b.finished) return;
+    if (!b.active) return;
     b.voice_clock++;
     int steps = multiplayer_game ? 1 : battle_speed_factor;
     if (steps < 1) steps = 1;
     if (steps > 4) steps = 4;
-    for (int i = 0; i < steps && b.active && !b.finished; ++i) step_space_battle(slot);
+    for (int i = 0; i < steps && b.active; ++i) step_space_battle(slot);
 }
 
 namespace {
@@ -148,8 +148,10 @@ bool check_battle_end(SpaceBattle& b)
 
 void step_space_battle(int slot)
 {
+    // A finished battle steps on until its result is handed back: the winner's ships fly at the
+    // planet, the last explosions play out, and the end test keeps sending them there.
     SpaceBattle& b = space_battles[slot];
-    if (!b.active || b.finished) return;
+    if (!b.active) return;
     b.step_count++;
     for (BattleEntity& e : b.entities) {
         if (e.paralysis == 0)
@@ -208,6 +210,7 @@ void step_space_battle(int slot)
         requested_screen = SCREEN_STARMAP;
         reset_game_speed();
     }
+    // A battle fought unseen lands its troops as well: what the screen shows decides nothing.
     if (b.planet_attack && !b.invasion_started && b.fleet_count > 0) {
         const BattleFleetEntry& first = b.fleets[0];
         int owner = first.birodalom;

@@ -229,8 +229,8 @@ void update_weapon_fire(SpaceBattle& b)
         if (e.target_kind != 2) fire_bombs_at_random_gun(b, i);
         if (e.paralysis > 0) e.paralysis--;
         if (e.manipulation > 0 && --e.manipulation == 0) {
-            e.selected = 0;
             e.side = e.home_side;
+            drop_from_selection(b, e.selected);
         }
         bool fired_at_order = false;
         if (e.order == 3 && e.target_kind == 1) {

@@ -348,6 +348,14 @@ struct BattleSceneHooks {
     void (*flash)(SpaceBattle& battle, const Vec3& at, float size) = nullptr;
     // One of the battle screen's cues (BattleCue) at a volume in percent.
     void (*cue)(SpaceBattle& battle, int cue, int volume) = nullptr;
+    // The rules took a selected ship or gun out of the selection (it died, retreats, changes
+    // side or hides): the screen counts what is still selected.
+    void (*selection_changed)(SpaceBattle& battle) = nullptr;
+    // A side was placed anew by a formation: the scene shows the entities of the table as they
+    // are now and every own ship is picked.
+    void (*entities_replaced)(SpaceBattle& battle) = nullptr;
+    // Newcomers joined the shown battle: its scene is taken down and built again.
+    void (*rebuild)(SpaceBattle& battle) = nullptr;
 };
 extern BattleSceneHooks battle_scene_hooks;
 // The battle screen's cues that the rules play (the screen holds the sounds).
@@ -424,6 +432,12 @@ bool save_battle_layout(SpaceBattle& battle, const std::string& name);
 int start_new_space_battle(SpaceBattle& battle);
 // A layout name is a bare file name: no folders, no "..".
 bool valid_layout_name(const std::string& name);
+// The battle editor's right click at a world point: a new object of the model row right after
+// the last selected entity in the table (the later ones move up) or in the first free slot,
+// which then is the only one selected; or the point's cell added to the entity's route (at most
+// four cells). The new object's index, -1 when none was made.
+enum BattleLayoutEdit { LAYOUT_INSERT_AFTER_SELECTION, LAYOUT_FIRST_FREE_SLOT, LAYOUT_ADD_WAYPOINT };
+int edit_battle_layout(SpaceBattle& battle, const Vec3& point, int entity, int edit, int model_row);
 
 // ---- battle_step.cpp ------------------------------------------------------------------------
 
@@ -551,6 +565,10 @@ extern SpeechBank space_battle_speech;
 // ---- battle_sample.cpp ----------------------------------------------------------------------
 
 constexpr int SAMPLE_LIGHTNING_SHIPS = 3, SAMPLE_BATTLE_BASES = 3;
+// The story id of the sample's lightning design: the sample's story design file gives it the
+// colour its ships glow in.
+constexpr int SAMPLE_GLOW_STORY_ID = 9980;
+constexpr int SAMPLE_GLOW_COLOUR = 60 << 16 | 255 << 8 | 140;
 constexpr float SAMPLE_BATTLE_DISTANCE = 10;
 struct SampleSpaceBattle {
     int fleet = 0, target = 0, defender = 0, design = 0;

@@ -45,6 +45,8 @@ WeaponGroupStats weapon_group_stats(const SpaceBattle& b)
     return s;
 }
 
+// The switch, the group's shot and the cheat's losses change the battle: they travel as commands
+// (110 and 118) like every order, so the battle's state changes only at a tick.
 int send_weapon_group_switch(const SpaceBattle& b, int slot, int group, int state)
 {
     if (group < 0 || group >= WEAPON_GROUPS - 1 || state < 0) return 0;

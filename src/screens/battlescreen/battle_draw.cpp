@@ -17,6 +17,7 @@
 #include "battlescreen/battle_shots.h"
 #include "battlescreen/battle_view.h"
 #include "battlescreen/battle_weapon_bar.h"
+#include "base/options.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/render_state.h"
@@ -109,12 +110,13 @@ uint32_t argb(int a, int r, int g, int bl)
 // World lines and particles carry a transparency in the top byte.
 uint32_t line_colour(int alpha, int r, int g, int bl) { return argb(255 - alpha, r, g, bl); }
 
-// The grid on the battle plane: lines fade out towards the bounds and in the middle half.
+// The grid on the battle plane, the floor one view unit under the battle's middle where the
+// ships' marker lines end: lines fade out towards the bounds and in the middle half.
 void draw_battle_grid(const SpaceBattle& b, std::vector<WorldLine>& out)
 {
     const int n = b.cells[0], m = b.cells[1];
     const float cs1 = b.cell_size[0], cs2 = b.cell_size[1];
-    const float h = 0;
+    const float h = BATTLE_VIEW_UNIT;
     const int a0 = 48;
     auto family = [&](int count, float cs, bool along_z) {
         const int half = count / 2, quarter = std::max(1, half / 2);
@@ -266,6 +268,47 @@ void scene_cue(SpaceBattle& b, int cue, int volume)
     if (scene_shows(b)) play_battle_cue(cue, volume);
 }
 
+void scene_selection_changed(SpaceBattle& b)
+{
+    if (scene_shows(b)) recount_battle_selection(b);
+}
+
+// Every entity of the table gets the model of its row, from the frame it is created with.
+void load_entity_objects(const SpaceBattle& b)
+{
+    const size_t n = static_cast<size_t>(std::max(0, entity_limit(b)));
+    scene.entity_boxes.resize(n);
+    scene.explosion_seen.assign(n, 0);
+    scene.base_spin.assign(n, 0);
+    scene.frames.assign(n, matrix33{});
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        // At once along its heading.
+        scene.frames[static_cast<size_t>(i)] = entity_start_frame(b.entities[static_cast<size_t>(i)]);
+        turn_entity_frame(b, i);
+        load_entity_model(b, i);
+        scene.explosion_seen[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i)].explosion_counter;
+    }
+}
+
+void scene_entities_replaced(SpaceBattle& b)
+{
+    if (!scene_shows(b)) return;
+    load_entity_objects(b);
+    // The editor picks its objects itself; a placed side has every own ship picked.
+    if (battle_editor_mode)
+        recount_battle_selection(b);
+    else
+        select_all_own(b);
+}
+
+void scene_rebuild(SpaceBattle& b)
+{
+    if (!scene_shows(b)) return;
+    const int slot = battle_scene.slot;
+    detach_battle_scene(b);
+    load_space_battle_assets(b, slot);
+}
+
 void sync_effect_boxes()
 {
     for (int i = 0; i < DEBRIS_PIECES; ++i) {
@@ -318,7 +361,7 @@ void sync_entity_boxes(const SpaceBattle& b)
             continue;
         }
         show_box(h);
-        set_box_transparency(h, e.cloaked ? 0.6f : 0.01f);
+        set_box_transparency(h, battle_editor_mode ? 0.5f : (e.cloaked ? 0.6f : 0.01f));
         set_box_position(h, e.position.x, e.position.y, e.position.z);
         if (e.side == 0)
             set_box_rotation(h, e.angles.x, e.angles.y + 3.1415f, e.angles.z);
@@ -493,7 +536,10 @@ void draw_selection_overlay(const SpaceBattle& b)
         const float shield =
             e.shield > 0 && e.shield_damage < e.shield ? static_cast<float>(e.shield_damage) / static_cast<float>(e.shield) : -1;
         selection_marks_at(x, y, r, m, hull, shield, e.side == b.local_side);
-        if (e.selected && e.stack_count > 1) draw_number(e.stack_count, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
+        if (e.selected && battle_editor_mode)
+            draw_number(i, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
+        else if (e.selected && e.stack_count > 1)
+            draw_number(e.stack_count, int(x + r - 5), int(y + r - 7), 3, 2, 3, 12);
         if (e.selected && e.jammed) {
             const std::string text = get_text(11, 1, 29);
             KiirStr(text.c_str(), int(x - r + 1), int(y + r + 2), 20, 2, 6, 12);
@@ -636,12 +682,9 @@ void draw_radar_of_slot(int slot)
 void draw_status_lines(const SpaceBattle& b)
 {
     int y = 30;
-    bool local_retreats = false, other_retreats = false;
-    for (int i = 0; i < entity_limit(b); ++i) {
-        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
-        if (!e.active || !e.retreating) continue;
-        (e.side == b.local_side ? local_retreats : other_retreats) = true;
-    }
+    // A side that ordered its retreat keeps its line for the rest of the battle, also once its
+    // ships are gone and when only its craft flew off.
+    const bool local_retreats = b.retreat_flags[0] != 0, other_retreats = b.retreat_flags[1] != 0;
     auto line = [&](int entry) {
         const std::string t = get_text(11, 1, entry);
         KiirStr(t.c_str(), 200, y, 70, 2, 6, 2);
@@ -693,12 +736,24 @@ void load_entity_model(const SpaceBattle& b, int i)
     box = BoxHandle{};
     const BattleEntity& e = b.entities[static_cast<size_t>(i)];
     const BattleModelRow& row = model_row_of(e);
-    const bool inventions = e.model_row >= 8;
+    // The layout editor shows every object as its block, at the size of a ship of its row.
+    const bool inventions = e.model_row >= 8 && !battle_editor_mode;
     const std::string models = set_model_folder(inventions ? "vector/talalmanyok/" : "vector/spacewar/");
     const std::string textures = set_texture_folder(inventions ? "textures/talalmanyok/" : "textures/spacewar/");
-    const std::string name = field_name(row.name);
+    const std::string name = field_name(battle_editor_mode ? BattleModels[12 * 18 + 7].name : row.name);
+    const float size = battle_editor_mode ? BattleModels[12 * 1 + std::clamp(e.model_row, 0, 11)].size : row.size;
     ModelNode* model = name.empty() ? nullptr : load_model_by_name(name.c_str(), 0);
-    if (model) add_model_sized(model, scene.root, row.size, box);
+    if (model) add_model_sized(model, scene.root, size, box);
+    if (box.set()) {
+        // A design of its own colour glows in it, red and blue exchanged as it always has.
+        if (e.glow_colour != 0) {
+            const uint32_t c = static_cast<uint32_t>(e.glow_colour);
+            LightHandle light;
+            add_point_light((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF), box, light);
+        }
+        // The graphics detail setting limits the model's detail.
+        set_box_flags(box, 0x10000000);
+    }
     set_model_folder(models.c_str());
     set_texture_folder(textures.c_str());
 }
@@ -731,9 +786,9 @@ int pick_battle_object(const SpaceBattle& b, int mx, int my, int& index)
         if (!battle_point_on_screen(e.position, x, y)) continue;
         Vector3 v;
         world_to_view(Vector3{e.position.x, e.position.y, e.position.z}, v);
-        const float r = std::max(8.0f, perspective_scale(entity_size(e), v.z) * 640 / static_cast<float>(display_width));
+        const float r = std::max(10.0f, perspective_scale(entity_size(e), v.z) * 640 / static_cast<float>(display_width));
         const float d = std::hypot(x - static_cast<float>(mx), y - static_cast<float>(my));
-        if (d <= r && d < best) best = d, index = i, kind = 1;
+        if (d < r && d < best) best = d, index = i, kind = 1;
     }
     for (size_t g = 0; g < b.guns.size(); ++g) {
         const BattleGun& gun = b.guns[g];
@@ -741,7 +796,7 @@ int pick_battle_object(const SpaceBattle& b, int mx, int my, int& index)
         float x, y;
         if (!battle_point_on_screen(gun.position, x, y)) continue;
         const float d = std::hypot(x - static_cast<float>(mx), y - static_cast<float>(my));
-        if (d <= 12 && d < best) best = d, index = static_cast<int>(g), kind = 2;
+        if (d < 10 && d < best) best = d, index = static_cast<int>(g), kind = 2;
     }
     return kind;
 }
@@ -750,7 +805,9 @@ Vec3 battle_plane_point(int x, int y)
 {
     const float sp[2] = {static_cast<float>(x), static_cast<float>(y)};
     Vector3 out;
-    screen_to_world_plane(sp, 0, out);
+    // The grid's plane: what the mouse points at there is where the grid shows it.
+    const int slot = battle_scene.slot >= 0 && battle_scene.slot < BATTLE_SLOTS ? battle_scene.slot : 0;
+    screen_to_world_plane(sp, BATTLE_VIEW_UNIT * battle_screen.cameras[slot].scale, out);
     return {out.x, out.y, out.z};
 }
 
@@ -761,6 +818,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     if (!b.active || b.scene_attached) return;
     b.scene_attached = 1;
     battle_scene.attached = true;
+    model_detail_level = model_detail;
     battle_scene.slot = slot;
     battle_scene.radar_opening = 0;
     battle_scene.mouse = BattleViewMouse{};
@@ -814,17 +872,8 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
         if (scene.shell_boxes[1].set()) set_box_draw_callback(scene.shell_boxes[1], draw_gun_markers_of_slot, slot);
     }
 
-    scene.entity_boxes.assign(static_cast<size_t>(std::max(0, entity_limit(b))), BoxHandle{});
-    scene.explosion_seen.assign(scene.entity_boxes.size(), 0);
-    scene.base_spin.assign(scene.entity_boxes.size(), 0);
-    scene.frames.assign(scene.entity_boxes.size(), matrix33{});
-    for (int i = 0; i < entity_limit(b); ++i) {
-        // From the frame an entity is created with, at once along its heading.
-        scene.frames[static_cast<size_t>(i)] = entity_start_frame(b.entities[static_cast<size_t>(i)]);
-        turn_entity_frame(b, i);
-        load_entity_model(b, i);
-        scene.explosion_seen[static_cast<size_t>(i)] = b.entities[static_cast<size_t>(i)].explosion_counter;
-    }
+    scene.entity_boxes.clear();
+    load_entity_objects(b);
 
     // Effects: the particle pools, sprites of the engine glow.
     init_particle_pools(scene.pools);
@@ -882,6 +931,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene_hooks.impact_flash = scene_impact_flash;
     battle_scene_hooks.flash = scene_flash;
     battle_scene_hooks.cue = scene_cue;
+    battle_scene_hooks.selection_changed = scene_selection_changed;
+    battle_scene_hooks.entities_replaced = scene_entities_replaced;
+    battle_scene_hooks.rebuild = scene_rebuild;
     set_model_folder("vector/");
     set_texture_folder("textures/");
 
@@ -1097,13 +1149,60 @@ float screen_y_of(const Vector3& p, float& depth)
 
 } // namespace
 
-// While the right button drags up or down (not sideways) over nothing to attack: the point of
-// the vertical guide line above the pressed point that shows at the mouse's height on the
-// screen, snapped to its cell.
+namespace {
+
+// The picks of the box from the left press to the mouse: every own ship inside it that is not
+// flying off (and the guns, when they are ours), added with Shift to the own objects picked
+// before the box began; a foreign pick goes. A ship newly in the box answers.
+void apply_selection_box(SpaceBattle& b, const BattleViewMouse& m)
+{
+    const bool own_guns = b.planet_side == b.local_side;
+    const std::vector<uint8_t> before = [&] {
+        std::vector<uint8_t> v(b.entities.size());
+        for (size_t i = 0; i < v.size(); ++i) v[i] = b.entities[i].selected;
+        return v;
+    }();
+    for (size_t i = 0; i < b.entities.size(); ++i)
+        b.entities[i].selected = shift_down && b.entities[i].side == b.local_side && i < m.box_saved_entities.size() &&
+                                 m.box_saved_entities[i];
+    for (size_t g = 0; g < b.guns.size(); ++g)
+        b.guns[g].selected = shift_down && own_guns && g < m.box_saved_guns.size() && m.box_saved_guns[g];
+    const float x0 = static_cast<float>(std::min(m.left_x, mouse_x)), x1 = static_cast<float>(std::max(m.left_x, mouse_x));
+    const float y0 = static_cast<float>(std::min(m.left_y, mouse_y)), y1 = static_cast<float>(std::max(m.left_y, mouse_y));
+    const auto inside = [&](const Vec3& p) {
+        float x, y;
+        return battle_point_on_screen(p, x, y) && x > x0 && x < x1 && y > y0 && y < y1;
+    };
+    for (int i = 0; i < entity_limit(b); ++i) {
+        BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || e.retreating || e.side != b.local_side || e.selected || !inside(e.position)) continue;
+        e.selected = 1;
+        if (!before[static_cast<size_t>(i)]) answer_selection(b, i);
+    }
+    if (own_guns)
+        for (BattleGun& g : b.guns)
+            if (g.live && g.building != 0 && !g.selected && inside(g.position)) g.selected = 1;
+    recount_battle_selection(b);
+}
+
+} // namespace
+
+// Once the right button has dragged up or down over nothing, with an own ship picked that can
+// move, and until it is let go: the point of the vertical guide line above the pressed point
+// that shows at the mouse's height on the screen, snapped to its cell.
 bool height_drag_target(const SpaceBattle& b, Vec3& target, Vec3& foot)
 {
-    const BattleViewMouse& m = battle_scene.mouse;
-    if (!dragged_past(m.right_y, mouse_y) || dragged_past(m.right_x, mouse_x) || m.cursor != CURSOR_SELECT) return false;
+    BattleViewMouse& m = battle_scene.mouse;
+    if (!m.height_drag) {
+        if (!dragged_past(m.right_y, mouse_y) || m.hover_kind != 0 || m.cursor == CURSOR_FIRE_GROUP) return false;
+        bool movable = false;
+        for (int i = 0; i < entity_limit(b) && !movable; ++i) {
+            const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+            movable = e.active && e.selected && e.side == b.local_side && model_row_of(e).max_speed > 0.01f;
+        }
+        if (!movable) return false;
+        m.height_drag = true;
+    }
     const Vec3 base = battle_plane_point(m.right_x, m.right_y);
     foot = base;
     const float cells = static_cast<float>(b.cells[2]), sz = b.cell_size[2];
@@ -1130,57 +1229,93 @@ bool height_drag_target(const SpaceBattle& b, Vec3& target, Vec3& foot)
 void handle_battle_view_mouse(SpaceBattle& b, int slot)
 {
     BattleViewMouse& m = battle_scene.mouse;
+    // The layout editor always has an object to work on: the first, while none is picked.
+    if (battle_editor_mode && battle_selection.selection_count == 0)
+        for (int i = 0; i < entity_limit(b); ++i)
+            if (b.entities[static_cast<size_t>(i)].active) {
+                toggle_entity_selection(b, i);
+                break;
+            }
     const bool over_view = hovered_zone == 76 || clicked_zone == 76;
     m.hover_kind = over_view ? pick_battle_object(b, mouse_x, mouse_y, m.hover_index) : 0;
     if (m.hover_kind == 0) m.hover_index = -1;
-    const bool hover_enemy =
-        (m.hover_kind == 1 && b.entities[static_cast<size_t>(m.hover_index)].side != b.local_side) ||
-        (m.hover_kind == 2 && b.planet_side != b.local_side);
+    // The editor's objects are its own.
+    const bool hover_foreign = !battle_editor_mode &&
+        ((m.hover_kind == 1 && b.entities[static_cast<size_t>(m.hover_index)].side != b.local_side) ||
+        (m.hover_kind == 2 && b.planet_side != b.local_side));
+    // A picked ship of the local side's enemies is no one to attack with.
+    bool enemy_picked = false;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        enemy_picked |= e.active && e.selected && e.side >= 0 && e.side < BATTLE_SIDES && b.local_side >= 0 &&
+                        b.local_side < BATTLE_SIDES && b.relation[b.local_side][e.side] == 1;
+    }
     if (m.fire_group >= 0)
         m.cursor = CURSOR_FIRE_GROUP;
-    else if (hover_enemy && battle_selection.own_selected > 0)
+    else if (m.hover_kind == 0)
+        m.cursor = CURSOR_NONE;
+    else if (hover_foreign && battle_selection.selection_count > 0 && !enemy_picked)
         m.cursor = CURSOR_ATTACK;
     else
         m.cursor = CURSOR_SELECT;
     const bool flying = battle_scene.flight.flying != 0;
+    const auto end_fire_mode = [&m] {
+        m.fire_group = -1;
+        m.cursor = CURSOR_NONE;
+    };
 
     // Both buttons held: turn and tilt the camera by the mouse.
-    if (m.left_down && m.right_down && !flying) {
+    if (m.left_down && m.right_down) m.rotating = true;
+    if (m.rotating && !flying) {
         BattleCamera& c = camera_of(slot);
         c.yaw -= static_cast<float>(mouse_x - m.last_x) / 100;
         c.pitch = clamp_pitch(c.pitch - static_cast<float>(mouse_y - m.last_y) / 200);
     }
+    // A left drag draws the box, which picks as it goes; a right press puts the picks from before
+    // it back.
+    if (!m.boxing && m.left_down && !m.right_down && !m.rotating && !flying &&
+        (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y))) {
+        m.boxing = true;
+        m.box_saved_entities.assign(b.entities.size(), 0);
+        m.box_saved_guns.assign(b.guns.size(), 0);
+        for (size_t i = 0; i < b.entities.size(); ++i) m.box_saved_entities[i] = b.entities[i].selected;
+        for (size_t g = 0; g < b.guns.size(); ++g) m.box_saved_guns[g] = b.guns[g].selected;
+    }
+    if (m.boxing && m.rotating) {
+        for (size_t i = 0; i < b.entities.size(); ++i)
+            b.entities[i].selected = i < m.box_saved_entities.size() && m.box_saved_entities[i];
+        for (size_t g = 0; g < b.guns.size(); ++g) b.guns[g].selected = g < m.box_saved_guns.size() && m.box_saved_guns[g];
+        recount_battle_selection(b);
+        m.boxing = false;
+    }
+    if (m.boxing) apply_selection_box(b, m);
     if (m.left_down && !mouse_left_down) {
         m.left_down = false;
-        if (!flying && !m.right_down) {
-            if (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y)) {
-                // A box: every own ship inside it, added with Shift.
-                if (!shift_down) clear_battle_selection(b);
-                const float x0 = static_cast<float>(std::min(m.left_x, mouse_x)), x1 = static_cast<float>(std::max(m.left_x, mouse_x));
-                const float y0 = static_cast<float>(std::min(m.left_y, mouse_y)), y1 = static_cast<float>(std::max(m.left_y, mouse_y));
-                for (int i = 0; i < entity_limit(b); ++i) {
-                    BattleEntity& e = b.entities[static_cast<size_t>(i)];
-                    float x, y;
-                    if (!e.active || e.side != b.local_side || e.selected) continue;
-                    if (!battle_point_on_screen(e.position, x, y)) continue;
-                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
-                        e.selected = 1;
-                        answer_selection(b, i);
-                    }
-                }
-                recount_battle_selection(b);
-            } else if (m.hover_kind != 0) {
-                if (!shift_down) clear_battle_selection(b);
-                if (m.hover_kind == 1) {
+        if (!flying && !m.right_down && !m.rotating) {
+            const bool boxed = m.boxing;
+            // A click picks (with its click) and a box's end leaves the weapon group's fire mode.
+            if (boxed ? m.cursor == CURSOR_FIRE_GROUP : !b.finished && !b.leaving) end_fire_mode();
+            if (!boxed && !b.finished && !b.leaving) play_cue(0);
+            if (boxed) {
+                // The box's picks were made as it was drawn.
+            } else if (b.finished || b.leaving) {
+                // The battle ends: nothing is picked any more.
+            } else if (m.hover_kind == 1) {
+                // A ship on its way out is no one to pick: the click leaves the selection as it is.
+                if (!b.entities[static_cast<size_t>(m.hover_index)].retreating) {
+                    if (!shift_down) clear_battle_selection(b);
                     toggle_entity_selection(b, m.hover_index);
-                    if (!b.entities[static_cast<size_t>(m.hover_index)].retreating) answer_selection(b, m.hover_index);
-                } else
-                    toggle_gun_selection(b, m.hover_index);
+                    answer_selection(b, m.hover_index);
+                }
+            } else if (m.hover_kind == 2) {
+                if (!shift_down) clear_battle_selection(b);
+                toggle_gun_selection(b, m.hover_index);
             } else if (!shift_down) {
                 clear_battle_selection(b);
             }
         }
     }
+    if (m.right_down && !mouse_right_down && m.rotating) m.right_down = false;
     if (m.right_down && !mouse_right_down) {
         m.right_down = false;
         ViewOrder o;
@@ -1189,6 +1324,8 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
         o.hover_kind = m.hover_kind;
         o.fire_group = m.fire_group;
         o.flying = flying;
+        o.ctrl = ctrl_down != 0;
+        o.shift = shift_down != 0;
         Vec3 foot;
         if (height_drag_target(b, o.drag_target, foot)) {
             o.height_drag = true;
@@ -1202,6 +1339,9 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
             m.cursor = CURSOR_NONE;
         }
     }
+    if (!m.left_down) m.boxing = false;
+    if (!m.left_down && !m.right_down) m.rotating = false;
+    if (!m.right_down || m.rotating) m.height_drag = false;
     m.last_x = mouse_x, m.last_y = mouse_y;
 }
 
@@ -1215,9 +1355,6 @@ void draw_space_battles()
     battle_scene.now_ms = static_cast<int>(platform::tick_count());
     battle_scene.frame_ms = battle_scene.now_ms - battle_scene.last_ms;
     battle_scene.last_ms = battle_scene.now_ms;
-    if (!battle_scene.flight.arriving && !battle_scene.flight.leaving)
-        battle_scene.radar_opening = std::min(100, battle_scene.radar_opening + 2);
-    if (battle_scene.flight.leaving) battle_scene.radar_opening = std::max(0, battle_scene.radar_opening - 2);
 
     update_preview_model(b);
     step_camera_flight(b);
@@ -1229,8 +1366,10 @@ void draw_space_battles()
     scene.lines.clear();
     draw_battle_grid(b, scene.lines);
     update_entity_markers(b, scene.lines);
+    add_route_lines(b, scene.lines);
     Vec3 drag_target, drag_foot;
-    const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target, drag_foot);
+    const bool height_drag =
+        battle_scene.mouse.right_down && !battle_scene.mouse.rotating && height_drag_target(b, drag_target, drag_foot);
     update_height_marker(b, scene.height_rings, height_drag, drag_foot, drag_target, scene.lines);
     // The tooltip's box and the top bar's frames, queued for the render below.
     draw_status_line();
@@ -1250,7 +1389,7 @@ void draw_space_battles()
     if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);
     // The box being dragged.
     const BattleViewMouse& m = battle_scene.mouse;
-    if (m.left_down && !m.right_down && (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y))) {
+    if (m.left_down && !m.right_down && !m.rotating && (dragged_past(m.left_x, mouse_x) || dragged_past(m.left_y, mouse_y))) {
         const uint32_t w = argb(255, 120, 255, 120);
         draw_line(m.left_x, m.left_y, mouse_x, m.left_y, w, 0);
         draw_line(m.left_x, mouse_y, mouse_x, mouse_y, w, 0);

@@ -353,6 +353,28 @@ void turn_ship_frame(const BattleEntity& e, Vec3 spin, bool can_turn, matrix33& 
     matrix_multiply(o, r, o);
 }
 
+void add_route_lines(const SpaceBattle& b, std::vector<WorldLine>& lines)
+{
+    const bool auto_battle =
+        b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled;
+    if (!battle_editor_mode && !auto_battle) return;
+    // Grey at half strength: the top byte is the line's transparency.
+    const uint32_t grey = 127u << 24 | 128u << 16 | 128u << 8 | 128u;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        // The editor's objects are its own.
+        if (!e.active || (!battle_editor_mode && e.side != b.local_side)) continue;
+        Vec3 from = e.position;
+        for (int w = 0; w < std::clamp(e.waypoint_count, 0, 4); ++w) {
+            const Vec3 to = grid_to_world(b, e.waypoints[w][0], e.waypoints[w][1], e.waypoints[w][2]);
+            const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+            if (dx * dx + dy * dy + dz * dz < 0.01f * 0.01f) continue;
+            lines.push_back(WorldLine{from.x, from.y, from.z, grey, to.x, to.y, to.z, grey});
+            from = to;
+        }
+    }
+}
+
 void update_entity_markers(const SpaceBattle& b, std::vector<WorldLine>& lines)
 {
     const float foot = static_cast<float>(b.cells[2] / 2 + 1) * b.cell_size[2];

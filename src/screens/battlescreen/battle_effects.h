@@ -117,3 +117,6 @@ void turn_ship_frame(const BattleEntity& e, Vec3 spin, bool can_turn, matrix33& 
 // for the others; a retreating ship's line grows more opaque with its speed. Side-less objects
 // only in the battle editor; another side's cloaked ships none.
 void update_entity_markers(const SpaceBattle& battle, std::vector<WorldLine>& lines);
+// In the layout editor (every object) and in auto battle (the local side's ships): each alive
+// entity's route, from its position through its waypoint cells, in grey lines.
+void add_route_lines(const SpaceBattle& battle, std::vector<WorldLine>& lines);

@@ -1,6 +1,8 @@
 #include "battlescreen/battle_orders_send.h"
 
+#include "audio/sound.h"
 #include "battlescreen/battle_controls.h"
+#include "battlescreen/battle_selection.h"
 #include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 #include "spacebattle/battle_math.h"
@@ -15,6 +17,30 @@ bool local_ship(const SpaceBattle& b, const BattleEntity& e) { return e.active &
 void answer_order(SpaceBattle& b, int entity, int voice)
 {
     if (b.entities[static_cast<size_t>(entity)].model_row < 8) battle_voice(b, crew_voice(entity), voice);
+}
+
+// The layout editor's right click, on this machine only (an editor battle is nobody else's):
+// with Ctrl every picked object gets the cell as a further waypoint; else the first picked one
+// has a new object made at the cell, of the row the info panel shows, right after the picked
+// ones with Shift, in the first free slot without.
+void edit_layout_by_click(SpaceBattle& b, const ViewOrder& o)
+{
+    if (!o.height_drag && !o.mouse_over_battle) return;
+    const BattleSelection& s = battle_selection;
+    const int shown = s.last_selected_kind == 1 && s.last_selected >= 0 && s.last_selected < entity_limit(b)
+                          ? b.entities[static_cast<size_t>(s.last_selected)].model_row
+                          : 0;
+    for (int i = 0; i < entity_limit(b); ++i) {
+        const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+        if (!e.active || !e.selected) continue;
+        const Vec3 to = clamp_into_box(b, o.height_drag ? o.drag_target : Vec3{e.position.x, o.plane_y, o.plane_z});
+        if (o.ctrl) {
+            edit_battle_layout(b, to, i, LAYOUT_ADD_WAYPOINT, shown);
+            continue;
+        }
+        edit_battle_layout(b, to, i, o.shift ? LAYOUT_INSERT_AFTER_SELECTION : LAYOUT_FIRST_FREE_SLOT, shown);
+        return;
+    }
 }
 
 } // namespace
@@ -38,6 +64,8 @@ bool issue_orders_to_selected_ships(SpaceBattle& b, int slot, const ViewOrder& o
 {
     const bool auto_battle = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled;
     if (auto_battle || b.finished || b.leaving || o.flying) return false;
+    play_cue(0);
+    if (battle_editor_mode) return edit_layout_by_click(b, o), false;
     const int n = std::min(b.entity_count, static_cast<int>(b.entities.size()));
     int32_t battle = slot;
     if (o.cursor == CURSOR_ATTACK) {
@@ -78,7 +106,6 @@ bool issue_orders_to_selected_ships(SpaceBattle& b, int slot, const ViewOrder& o
         Multi_Send(CMD_BATTLE_MOVE_SHIP, EN,
                    {cmd_field(to.x), cmd_field(to.y), cmd_field(to.z), cmd_field(ei), cmd_field(battle)});
         answer_order(b, i, VOICE_MOVE);
-        if (o.editor_first_only) break;
     }
     return false;
 }

@@ -18,7 +18,7 @@ struct ViewOrder {
     Vec3 drag_target;     // the snapped destination of a height drag
     int fire_group = -1;  // cursor 4: the weapon group chosen
     bool flying = false;  // a camera flight runs
-    bool editor_first_only = false;
+    bool ctrl = false, shift = false; // held with the release
 };
 // A right release over the view: 112, 113, 115, 116 or 110 commands for the selection; the
 // ships answer with their move or attack voice (battle_voice). True when weapon-group fire

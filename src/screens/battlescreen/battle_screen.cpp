@@ -468,10 +468,13 @@ void battle_keyboard(int code, int character, bool down)
         } else if (ch == 'R' && cheat_mode) {
             choose_retreat_menu_row(current_battle_index, 1);
         } else if (code >= '1' && code <= '9') {
-            if (ctrl_down)
+            if (ctrl_down) {
                 assign_selection_to_group(*b, code - '1');
-            else
+            } else if (!battle_scene.flight.flying) {
+                battle_scene.mouse.fire_group = -1;
+                battle_scene.mouse.cursor = CURSOR_NONE;
                 select_entity_group(*b, code - '1');
+            }
         } else if (code == VK_BACK) {
             if (cheat_mode)
                 send_destroy_selected(*b, current_battle_index);

@@ -61,6 +61,15 @@ struct BattleFlight {
 
 struct BattleViewMouse {
     bool left_down = false, right_down = false;
+    // Both buttons were held: the camera turns with the mouse until both are up, and neither
+    // release picks or orders (a box or a height drag that was going on is dropped).
+    bool rotating = false;
+    // A right drag up or down began choosing the move's height: it goes on until the release.
+    bool height_drag = false;
+    // A left drag draws the selection box; the picks from before it, which Shift keeps and a
+    // right press brings back.
+    bool boxing = false;
+    std::vector<uint8_t> box_saved_entities, box_saved_guns;
     int left_x = 0, left_y = 0, right_x = 0, right_y = 0;
     int last_x = 0, last_y = 0;
     int cursor = CURSOR_NONE;
@@ -125,7 +134,7 @@ const BoxType* battle_entity_box(int index);
 bool battle_point_on_screen(const Vec3& p, float& x, float& y);
 // The entity or gun under the virtual point (x, y): kind 1 entity, 2 gun, 0 none.
 int pick_battle_object(const SpaceBattle& battle, int x, int y, int& index);
-// The battle-plane point (height 0) under the virtual point.
+// The battle-plane point under the virtual point: on the grid, one view unit down the height axis.
 Vec3 battle_plane_point(int x, int y);
 // A right drag up or down: the move destination under the mouse on the guide line over the
 // pressed point (foot, on the battle plane), snapped to its cell; false while no height drag runs.

@@ -12,6 +12,7 @@
 #include "shell/mouse.h"
 #include "base/screen_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -72,6 +73,10 @@ void battle_input_step(SpaceBattle& b, int slot)
 {
     if (b.scene_attached) {
         battle_screen.battle_input_steps++;
+        // The radar opens and closes by the input steps, a second each way whatever the frame rate.
+        if (!battle_scene.flight.arriving)
+            battle_scene.radar_opening = battle_scene.flight.leaving ? std::max(0, battle_scene.radar_opening - 1)
+                                                                     : std::min(100, battle_scene.radar_opening + 1);
         step_star_map_under_battle();
         battle_screen.menu_blink_counter++;
         step_camera_controls(b, camera_of(slot));
