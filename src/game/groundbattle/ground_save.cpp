@@ -359,6 +359,8 @@ void ground_war_block(Io& io, GrWar& w, int index, int v)
         g.flags |= TG_RECORD;
         g.slot = s;
         g.planet = index + 1;
+        // Only a load sets the range: a save keeps the running group's, which the orders block
+        // carries, so the saving machine goes on as the others do.
         if ((g.flags & TG_ATTACK) && g.attack_target < 0) {
             int p = index + 1, k = -g.attack_target, half = 0;
             if (p < PLANET_TABLE_SIZE && Buildings[p] && k <= BuildingCount[p] && Buildings[p][k].eTipus >= 1 &&
