@@ -16,6 +16,7 @@
 #include "empire/diplomac.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
+#include "engine3d/rotate.h"
 #include "gamestate/empires.h"
 #include "shell/main.h"
 #include "base/screen_state.h"
@@ -190,6 +191,24 @@ TEST_F(DiplomacyScene3D, OuterLeavesShowOnlyStrictlyBetweenFortyAndEighty)
     draw_diplomacy_screen();
     for (int i = 4; i < 8; ++i) EXPECT_TRUE(hidden(diplomacy_screen.scene.leaves[i])) << i;
     EXPECT_FALSE(hidden(diplomacy_screen.scene.tube));
+}
+
+// Every frame looks at the console from 600 units straight ahead, whatever camera the screen
+// before left (the star map's eye and focus follow its scroll and zoom).
+TEST_F(DiplomacyScene3D, EveryFrameSetsItsOwnCamera)
+{
+    enter(false);
+    for (float left : {-300.0f, 0.0f, 1234.0f}) {
+        for (int k = 0; k < 3; ++k) camera_eye[k] = left, camera_focus[k] = left / 2, camera_angles[k] = 0.3f;
+        draw_diplomacy_screen();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(camera_angles[k], 0) << left;
+            EXPECT_EQ(camera_focus[k], 0) << left;
+        }
+        EXPECT_EQ(camera_eye[0], 0) << left;
+        EXPECT_EQ(camera_eye[1], 0) << left;
+        EXPECT_EQ(camera_eye[2], 600) << left;
+    }
 }
 
 TEST_F(DiplomacyScene3D, BallsFadeToHalfWithTheOpeningAndStayOpaqueWithout)
