@@ -27,6 +27,7 @@
 #include "info/tutorial.h"
 #include "base/switches.h"
 #include "shell/topbar.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/raster.h"
 #include <gtest/gtest.h>
@@ -274,6 +275,37 @@ TEST_F(DiplomacyScene3D, SquaresCarryTheRacePictureAndTheRefusedOneWhileCallsAre
     PlayerFaj[2] = 12;
     draw_diplomacy_screen();
     EXPECT_EQ(GetTexture(sc.slots[0].picture), sc.race_pictures[0]);
+}
+
+// After a new choice the head on the circle goes on playing, frame by frame at its 25 a second,
+// until the tube brings the new one past phase 14.
+TEST_F(DiplomacyScene3D, TheOldHeadPlaysOnUntilTheTubeBringsTheNewOne)
+{
+    struct RealClockAfter {
+        ~RealClockAfter() { platform::reset_clock_for_tests(); }
+    } real_clock_after; // made before the variable, so it runs once the variable is gone
+    ot2test::ScopedEnv step("OT2_CLOCK_STEP_MS", "40");
+    platform::reset_clock_for_tests();
+    enter(false);
+    for (int f = 0; f < 200 && static_cast<int>(diplomacy_screen.tube_phase) != 30; ++f) {
+        draw_diplomacy_screen();
+        animate_diplomacy_screen_step();
+    }
+    ASSERT_EQ(anim_file_name(), "anim/fejek/ufo.ani");
+    mouse_x = int(std::lround(-197.683 + 340)), mouse_y = int(std::lround(51.859 + 240));
+    mouse_left_down = mouse_button_down = mouse_pressed = 1;
+    diplomacy_screen_update();
+    mouse_left_down = mouse_button_down = mouse_pressed = 0;
+    ASSERT_EQ(diplomacy_selected_contact, 2);
+    int changes = 0;
+    while (static_cast<int>(diplomacy_screen.tube_phase) <= 14) {
+        const int before = anim_player.current_frame;
+        platform::sleep_ms(40);
+        draw_diplomacy_screen();
+        if (anim_file_name() == "anim/fejek/ufo.ani") changes += anim_player.current_frame != before;
+        animate_diplomacy_screen_step();
+    }
+    EXPECT_GT(changes, 10) << "the old head stood still";
 }
 
 TEST_F(DiplomacyScene3D, AClickMovesTheHeadLightAndTheTubeOpensTheHeadPastPhaseFourteen)

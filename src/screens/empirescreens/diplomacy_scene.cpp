@@ -535,7 +535,8 @@ void draw_diplomacy_screen()
         s.height_offset = 29 * t;
         if (sc.console.set()) set_box_position(sc.console, 0, std::trunc(s.height_offset), SLOT_Z);
     }
-    if (diplomacy_selected_contact >= 0 && s.door >= 60 && sc.circle_face.set() && anim_file_name() == s.head_path)
+    // The head playing goes on until the tube brings the newly chosen one.
+    if (diplomacy_selected_contact >= 0 && s.door >= 60 && sc.circle_face.set())
         if (TextureSet* face = GetTexture(sc.circle_face)) play_anim_frame(face);
     draw_status_line();
     light_negotiator_slots();
