@@ -16,6 +16,7 @@
 #include "empire/diplomac.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
+#include "engine3d/rotate.h"
 #include "gamestate/empires.h"
 #include "shell/main.h"
 #include "base/screen_state.h"
@@ -26,6 +27,7 @@
 #include "info/tutorial.h"
 #include "base/switches.h"
 #include "shell/topbar.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/raster.h"
 #include <gtest/gtest.h>
@@ -192,6 +194,24 @@ TEST_F(DiplomacyScene3D, OuterLeavesShowOnlyStrictlyBetweenFortyAndEighty)
     EXPECT_FALSE(hidden(diplomacy_screen.scene.tube));
 }
 
+// Every frame looks at the console from 600 units straight ahead, whatever camera the screen
+// before left (the star map's eye and focus follow its scroll and zoom).
+TEST_F(DiplomacyScene3D, EveryFrameSetsItsOwnCamera)
+{
+    enter(false);
+    for (float left : {-300.0f, 0.0f, 1234.0f}) {
+        for (int k = 0; k < 3; ++k) camera_eye[k] = left, camera_focus[k] = left / 2, camera_angles[k] = 0.3f;
+        draw_diplomacy_screen();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(camera_angles[k], 0) << left;
+            EXPECT_EQ(camera_focus[k], 0) << left;
+        }
+        EXPECT_EQ(camera_eye[0], 0) << left;
+        EXPECT_EQ(camera_eye[1], 0) << left;
+        EXPECT_EQ(camera_eye[2], 600) << left;
+    }
+}
+
 TEST_F(DiplomacyScene3D, BallsFadeToHalfWithTheOpeningAndStayOpaqueWithout)
 {
     for (bool opening : {true, false}) {
@@ -255,6 +275,37 @@ TEST_F(DiplomacyScene3D, SquaresCarryTheRacePictureAndTheRefusedOneWhileCallsAre
     PlayerFaj[2] = 12;
     draw_diplomacy_screen();
     EXPECT_EQ(GetTexture(sc.slots[0].picture), sc.race_pictures[0]);
+}
+
+// After a new choice the head on the circle goes on playing, frame by frame at its 25 a second,
+// until the tube brings the new one past phase 14.
+TEST_F(DiplomacyScene3D, TheOldHeadPlaysOnUntilTheTubeBringsTheNewOne)
+{
+    struct RealClockAfter {
+        ~RealClockAfter() { platform::reset_clock_for_tests(); }
+    } real_clock_after; // made before the variable, so it runs once the variable is gone
+    ot2test::ScopedEnv step("OT2_CLOCK_STEP_MS", "40");
+    platform::reset_clock_for_tests();
+    enter(false);
+    for (int f = 0; f < 200 && static_cast<int>(diplomacy_screen.tube_phase) != 30; ++f) {
+        draw_diplomacy_screen();
+        animate_diplomacy_screen_step();
+    }
+    ASSERT_EQ(anim_file_name(), "anim/fejek/ufo.ani");
+    mouse_x = int(std::lround(-197.683 + 340)), mouse_y = int(std::lround(51.859 + 240));
+    mouse_left_down = mouse_button_down = mouse_pressed = 1;
+    diplomacy_screen_update();
+    mouse_left_down = mouse_button_down = mouse_pressed = 0;
+    ASSERT_EQ(diplomacy_selected_contact, 2);
+    int changes = 0;
+    while (static_cast<int>(diplomacy_screen.tube_phase) <= 14) {
+        const int before = anim_player.current_frame;
+        platform::sleep_ms(40);
+        draw_diplomacy_screen();
+        if (anim_file_name() == "anim/fejek/ufo.ani") changes += anim_player.current_frame != before;
+        animate_diplomacy_screen_step();
+    }
+    EXPECT_GT(changes, 10) << "the old head stood still";
 }
 
 TEST_F(DiplomacyScene3D, AClickMovesTheHeadLightAndTheTubeOpensTheHeadPastPhaseFourteen)

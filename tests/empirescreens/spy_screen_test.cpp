@@ -572,6 +572,38 @@ TEST_F(SpyScreen, AFinishedMissionsReportNamesWhatTheAgentFound)
     clear_text_table();
 }
 
+// The other report kinds: a title and the lines that belong to the kind, never the next kind's
+// title (kinds 8, 10 and 14 have a title only, 19 two lines); the agent's name or the new level
+// fills the lines.
+TEST_F(SpyScreen, EachReportKindShowsItsOwnTitleAndLines)
+{
+    std::string table;
+    for (int section = 3; section <= 4; ++section)
+        for (int entry = 1; entry <= 34; ++entry)
+            table += "7 " + std::to_string(section) + " " + std::to_string(entry) + " " + std::to_string(section) +
+                     "." + std::to_string(entry) + (section == 4 && (entry == 4 || entry == 9) ? " %s" : "") + "\r\n";
+    ot2test::write_file("text/t.txt", table);
+    clear_text_table();
+    load_text_table_file("t.txt");
+    KemBeszolasTipus r{};
+    r.Kem = 3;
+    r.Cel = 4;
+    std::snprintf(spy_table[EN][3].sNev, sizeof spy_table[EN][3].sNev, "Pilgrim");
+    level_names[4] = "Level 4";
+    const struct {
+        int kind;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {2, {"3.20", "3.21"}},  {3, {"3.26", "3.27"}},  {4, {"3.28", "3.29"}},  {5, {"3.30", "3.31"}},
+        {6, {"3.32", "3.33"}},  {7, {}},                {8, {"4.2"}},           {9, {"4.3", "4.4 Pilgrim"}},
+        {10, {"4.5"}},          {11, {"4.6", "4.7"}},   {12, {"4.8", "4.9 Level 4"}},   {13, {"4.10", "4.11"}},
+        {14, {"4.12"}},         {15, {"4.13", "4.14"}}, {16, {"4.15", "4.16"}}, {17, {"4.17", "4.18"}},
+        {18, {"4.19", "4.20"}}, {19, {"4.21", "4.22", "4.23"}}, {20, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(spy_report_kind_lines(r, c.kind), c.lines) << "kind " << c.kind;
+    clear_text_table();
+}
+
 // Every race's head is a file of the sample; a race beyond the table shows the empty head.
 TEST(SpyScreenTexts, EveryAgentHasAHeadTheSampleHolds)
 {

@@ -212,6 +212,36 @@ TEST_F(RealTime, AnOccupiedGoalIsNotReachedUntilTheCounterPasses500)
     EXPECT_EQ(ground_path.arrived, 1) << "past 500 the crowded goal counts as reached";
 }
 
+// A start inside the goal ring ends the search at once: arrived, unless groups stood in a
+// narrower ring of an earlier round (those met in the same round do not count).
+TEST_F(RealTime, AStartInsideTheRingArrivesUnlessAnEarlierRoundMetGroups)
+{
+    struct Case {
+        const char* why;
+        int remembered;       // the group's goal radius from its last search
+        int blocker_x, blocker_y; // another group's cell (-1: none)
+        int arrived, goal_radius;
+    };
+    const Case cases[] = {
+        {"a ring of 3 from the last search, nobody in it", 3, -1, -1, 1, 3},
+        {"a group met in the same round, before the start", 3, 100, 97, 1, 3},
+        {"a group on the target, met in the first round of 1", -1, 102, 100, 0, 1},
+    };
+    for (const Case& c : cases) {
+        reset_ground_wars();
+        const int s = tank(ATTACKER, 100, 100);
+        if (c.blocker_x >= 0) tank(DEFENDER, c.blocker_x, c.blocker_y);
+        TankGroup& g = *war().group(s);
+        g.cell_x = 100, g.cell_y = 100;
+        g.path_counter = 0;
+        g.goal_radius = c.remembered;
+        find_ground_path(100, 100, 102, 100, 1, s, PLANET);
+        EXPECT_EQ(ground_path.arrived, c.arrived) << c.why;
+        EXPECT_EQ(ground_path.no_move, 1) << c.why;
+        EXPECT_EQ(g.goal_radius, c.goal_radius) << c.why;
+    }
+}
+
 TEST_F(RealTime, TheHeapHoldsAtMostAThousandCells)
 {
     const int s = tank(ATTACKER, 10, 10);

@@ -1,6 +1,8 @@
 // The terrain catalogue, its map files, the picks and the terrain height.
 #include "gamestate/planets.h"
 #include "surface/terrain.h"
+#include "base/routines.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,28 @@ TEST_F(TerrainTest, PicksCycleThroughTheEntriesOfAKind)
     EXPECT_EQ(pick_terrain_map(1), 20);
     EXPECT_EQ(pick_terrain_map(1), 63);
     EXPECT_EQ(pick_terrain_map(1), 20) << "the cursor moved on from 60";
+}
+
+// A pick of a kind the catalogue lacks, and a game folder without the catalogue, stop the
+// program through the assertion path with the expressions a bug report quotes.
+TEST_F(TerrainTest, AMissingKindOrCatalogueIsItsAssertion)
+{
+    ot2test::CatchFatalErrors fatal;
+    terrain_maps.assign(3, TerrainMap{});
+    for (auto& m : terrain_maps) m.kind = 7;
+    auto message = [](auto f) {
+        try {
+            f();
+        } catch (const FatalErrorException& e) {
+            return e.message;
+        }
+        return std::string("no fatal error");
+    };
+    const std::string pick = message([] { pick_terrain_map(2); });
+    EXPECT_NE(pick.find("(i<hanyterep)"), std::string::npos) << pick;
+    ot2test::TempDir empty_folder;
+    const std::string load = message([] { load_terrain_catalogue(); });
+    EXPECT_NE(load.find("(b)"), std::string::npos) << load;
 }
 
 TEST_F(TerrainTest, HeightOverTheTwoTrianglesAndBeyondTheBorder)

@@ -167,4 +167,22 @@ TEST_F(BattleReportDrawn, SevenEmpiresLeaveFourteenLinesAndTheThumbDragsToEither
     EXPECT_EQ(l.first, 0);
 }
 
+// Eighteen empires with losses leave a text area of 4 units: no line of the list fits, and
+// none is drawn below the rows.
+TEST_F(BattleReportDrawn, EighteenEmpiresLeaveNoRoomForTheList)
+{
+    std::vector<GroundBattleStat> stats;
+    for (int e = 1; e <= 18; ++e) {
+        const int d = new_design(e, e);
+        std::strcpy(design_record(e, d)->tNev, "Tank");
+        stats.push_back({0, e, d, 1});
+    }
+    const std::vector<uint32_t> px = drawn(stats);
+    const BattleReportList& l = battle_report_list();
+    EXPECT_EQ(l.top, 352);
+    EXPECT_EQ(l.height, 4);
+    EXPECT_EQ(l.visible, 0);
+    EXPECT_EQ(colours(px, 222, 351, 440, 358), 1u) << "no text in the list's area";
+}
+
 } // namespace

@@ -196,7 +196,8 @@ void build_occupancy_grid(SurfaceGridRecord& r)
             int W = w + 22 - 2 * (i - 1), D = d + 22 - 2 * (i - 1);
             for (int y = cy - D / 2 - D % 2; y <= cy + D / 2 - 1; ++y)
                 for (int x = cx - W / 2; x <= cx + W / 2 + W % 2 - 1; ++x) {
-                    // Every byte grid holds (x, y) at y * 200 + x.
+                    // On the footprint's own rows, and never wrapped into the next row: a
+                    // footprint cell is level 12 as the grid means.
                     if (x < 0 || y < 0 || x >= 200 || y >= 200) continue;
                     uint8_t& c = r.proximity[static_cast<size_t>(y * 200 + x)];
                     c = std::max<uint8_t>(c, static_cast<uint8_t>(i));

@@ -274,7 +274,10 @@ void find_ground_path(int sx, int sy, int tx, int ty, int radius, int slot, int 
                 uint16_t& v = cell(x, y);
                 if (v == TERRAIN || (x - tx) * (x - tx) + (y - ty) * (y - ty) >= r * r) continue;
                 if (v == START) {
-                    p.arrived = (r == radius || !crowded || c > 500) ? 1 : 0;
+                    // Groups met in this round do not hold the group back; those of a narrower
+                    // ring do.
+                    const bool crowded_before = crowded && crowded_radius < r;
+                    p.arrived = (r == radius || !crowded_before || c > 500) ? 1 : 0;
                     p.no_move = 1;
                     g->goal_radius = crowded ? crowded_radius : r;
                     p.best_x = sx, p.best_y = sy;

@@ -281,7 +281,9 @@ void projectile_list(Io& io, std::vector<std::vector<uint8_t>>& list, int32_t co
 
 void ground_war_block(Io& io, GrWar& w, int index, int v)
 {
-    uint8_t decided[4] = {}; // always stored as 0
+    // Always stored as 0. A save leaves the live byte as it is: only the saving machine would
+    // lose it, so the orders block carries it instead.
+    uint8_t decided[4] = {};
     if (io.load()) w.decided = 0;
     if (v >= SINCE_OUTCOME)
         io(w.outcome), io(decided);
@@ -298,6 +300,7 @@ void ground_war_block(Io& io, GrWar& w, int index, int v)
             shots = static_cast<int32_t>(w.shots.size());
     io(rockets), io(heavy), io(shots);
     if (!io.ok) return;
+    // A file's sizes are untrusted: out of range they refuse the load rather than stop the game.
     if (io.load()) {
         if (w.groupmaxsize < 0 || w.groupmaxsize >= 100000) {
             io.fail("groupmaxsize", w.groupmaxsize);
@@ -356,6 +359,8 @@ void ground_war_block(Io& io, GrWar& w, int index, int v)
         g.flags |= TG_RECORD;
         g.slot = s;
         g.planet = index + 1;
+        // Only a load sets the range: a save keeps the running group's, which the orders block
+        // carries, so the saving machine goes on as the others do.
         if ((g.flags & TG_ATTACK) && g.attack_target < 0) {
             int p = index + 1, k = -g.attack_target, half = 0;
             if (p < PLANET_TABLE_SIZE && Buildings[p] && k <= BuildingCount[p] && Buildings[p][k].eTipus >= 1 &&

@@ -163,7 +163,7 @@ void load_terrain_catalogue()
 {
     const char* name = "colony/TerepLeiro.txt";
     DataFile fd;
-    if (datafile_open_quiet(fd, name) != 1) fatal_error("%s: not found", name);
+    if (datafile_open_quiet(fd, name) != 1) assertion_failed(__FILE__, __LINE__, "b");
     std::vector<TerrainBackground> backgrounds;
     std::vector<TerrainMap> maps;
     std::string error;
@@ -180,6 +180,8 @@ void load_terrain_catalogue()
         datafile_close(mf);
         if (!read) fatal_error("%s: %s", path, error.c_str());
     }
+    // A kind without an entry stops the program here rather than at the first pick of it,
+    // which may come in the middle of a game.
     for (int kind = 0; kind < 8; ++kind) {
         bool found = false;
         for (const TerrainMap& m : maps) found = found || m.kind == kind;
@@ -200,7 +202,7 @@ int pick_terrain_map(int kind)
     while (i < count && terrain_maps[static_cast<size_t>(i)].kind != kind) ++i;
     if (i >= count)
         for (i = 0; i < count && terrain_maps[static_cast<size_t>(i)].kind != kind; ++i) {}
-    OT2_ASSERT(i < count);
+    if (i >= count) assertion_failed(__FILE__, __LINE__, "i<hanyterep");
     terrain_map_cursors[kind] = static_cast<uint8_t>(i + 1 < count ? i + 1 : 0);
     if (i == 60 && count > 63) return 63;
     return i;

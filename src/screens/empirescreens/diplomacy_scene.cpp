@@ -521,6 +521,9 @@ void draw_diplomacy_screen()
         set_box_transparency(sc.frame, s.door <= 40 ? clamp_transparency(1.35f - 2 * s.door / 80) : 0);
     }
     if (s.door > 40) draw_panel_boxes();
+    camera_angles[0] = camera_angles[1] = camera_angles[2] = 0;
+    camera_focus[0] = camera_focus[1] = camera_focus[2] = 0;
+    camera_eye[0] = camera_eye[1] = 0, camera_eye[2] = 600;
     screen_center_x = float(display_width - 1) * 320 / 639;
     screen_center_y = float(display_height - 1) * (s.play_opening ? 250 - 10 * s.door / 80 : 240) / 479;
     const float a = s.light_angle;
@@ -532,7 +535,8 @@ void draw_diplomacy_screen()
         s.height_offset = 29 * t;
         if (sc.console.set()) set_box_position(sc.console, 0, std::trunc(s.height_offset), SLOT_Z);
     }
-    if (diplomacy_selected_contact >= 0 && s.door >= 60 && sc.circle_face.set() && anim_file_name() == s.head_path)
+    // The head playing goes on until the tube brings the newly chosen one.
+    if (diplomacy_selected_contact >= 0 && s.door >= 60 && sc.circle_face.set())
         if (TextureSet* face = GetTexture(sc.circle_face)) play_anim_frame(face);
     draw_status_line();
     light_negotiator_slots();

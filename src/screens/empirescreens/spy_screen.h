@@ -118,6 +118,8 @@ void handle_spy_screen_key(int code, int character, bool down);
 void follow_spy_agent_head();
 // The title of a report of kind 1 or 7: what became of the agent, or how its mission ended.
 std::string spy_report_title(const KemBeszolasTipus& r, int kind);
+// The title and lines of a report of a kind from 2 to 19 other than 7, values filled in.
+std::vector<std::string> spy_report_kind_lines(const KemBeszolasTipus& r, int kind);
 void load_spy_scene();
 void release_spy_scene();
 void refresh_spy_screen();

@@ -267,15 +267,10 @@ void draw_report_panel()
             }
         }
     } else {
-        // Title and lines of the other report kinds, and of the fate results.
-        static const int first[20][2] = {{0, 0},  {0, 0},  {3, 20}, {3, 26}, {3, 28}, {3, 30}, {3, 32},
-                                         {0, 0},  {4, 2},  {4, 3},  {4, 5},  {4, 6},  {4, 8},  {4, 10},
-                                         {4, 12}, {4, 13}, {4, 15}, {4, 17}, {4, 19}, {4, 21}};
-        if (kind >= 2 && kind <= 19 && first[kind][0]) {
-            text(game_text(first[kind][0], first[kind][1]), 470, 256, 2, 28);
-            text(game_text(first[kind][0], first[kind][1] + 1,
-                           {kind == 12 ? TextArg(level_name(r.Cel)) : TextArg(code_name(spy_table[EN][std::clamp(r.Kem, 0, 12)]))}),
-                 470, 273, 2, 28);
+        int y = 256;
+        for (const std::string& line : spy_report_kind_lines(r, kind)) {
+            text(line, 470, y, 2, 28);
+            y += 17;
         }
     }
     if (kind == 2) {
@@ -344,6 +339,23 @@ void draw_spy_panels(int)
 void draw_spy_popups(int) { draw_pop_up_list(); }
 
 } // namespace
+
+std::vector<std::string> spy_report_kind_lines(const KemBeszolasTipus& r, int kind)
+{
+    // The first text of each kind and how many follow in order; an applicant's cost line is
+    // written with its number by the panel.
+    static const int texts[20][3] = {{0, 0, 0},  {0, 0, 0},  {3, 20, 2}, {3, 26, 2}, {3, 28, 2}, {3, 30, 2}, {3, 32, 2},
+                                     {0, 0, 0},  {4, 2, 1},  {4, 3, 2},  {4, 5, 1},  {4, 6, 2},  {4, 8, 2},  {4, 10, 2},
+                                     {4, 12, 1}, {4, 13, 2}, {4, 15, 2}, {4, 17, 2}, {4, 19, 2}, {4, 21, 3}};
+    std::vector<std::string> lines;
+    if (kind < 2 || kind > 19 || !texts[kind][0]) return lines;
+    // The text the arguments look at lives as long as the lines are made.
+    const std::string name = kind == 12 ? std::string(level_name(r.Cel)) : std::string(code_name(spy_table[EN][std::clamp(r.Kem, 0, 12)]));
+    const std::vector<TextArg> value = {TextArg(name)};
+    for (int i = 0; i < texts[kind][2]; ++i)
+        lines.push_back(game_text(texts[kind][0], texts[kind][1] + i, i == 0 ? std::vector<TextArg>{} : value));
+    return lines;
+}
 
 std::string spy_report_title(const KemBeszolasTipus& r, int kind)
 {

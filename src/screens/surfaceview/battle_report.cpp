@@ -96,7 +96,7 @@ void show_battle_statistics(const std::vector<GroundBattleStat>& stats)
     }
     const int rr = r.rows + 1;
     fill_rect_translucent(222, 10 * rr + 160, 236, 198 - 10 * rr, 0, 120, 0);
-    const int top = 10 * rr + 162, h = 194 - 10 * rr, visible = std::max(h / 8, 1);
+    const int top = 10 * rr + 162, h = 194 - 10 * rr, visible = h / 8;
     const int lines = static_cast<int>(r.lines.size());
     BattleReportList& l = report_list;
     l.top = top, l.height = h, l.visible = visible, l.lines = lines;
