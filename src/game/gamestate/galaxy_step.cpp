@@ -17,6 +17,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/save.h"
+#include "gamestate/selection.h"
 #include "groundbattle/grwar.h"
 #include "base/switches.h"
 #include "base/routines.h"
@@ -267,12 +268,14 @@ bool arrive(int f, float x, float y)
         raise_story_special_event(16, F.fAzonosito, f);
         remove_fleet_units(f);
     } else {
-        bool to_wormhole = false;
+        bool to_wormhole = false, merged = false;
         if (move == MOVE_GO && kind == TARGET_PLANET) {
             exchange_virus(f, target);
-            if (merge_into_nearby_fleet(f, x, y)) return false;
+            merged = merge_into_nearby_fleet(f, x, y);
         }
-        if ((move == MOVE_GO || move == MOVE_ATTACK) && kind == TARGET_FLEET && is_wormhole(Flottak[target])) {
+        if (merged) {
+            // f went into the fleet in orbit.
+        } else if ((move == MOVE_GO || move == MOVE_ATTACK) && kind == TARGET_FLEET && is_wormhole(Flottak[target])) {
             int w, end;
             to_wormhole = true;
             if (find_wormhole_end(target, w, end)) {
@@ -305,12 +308,11 @@ bool arrive(int f, float x, float y)
             }
         } else if (move == MOVE_GO && kind == TARGET_FLEET &&
                    !(Flottak[target].special_flags & (fSpecKolonizalo | fSpecTerraformalo))) {
-            bool merged = Flottak[target].fTulaj == owner;
+            merged = Flottak[target].fTulaj == owner;
             if (merged) merge_fleets(target, f);
             on_fleet_arrived(f, kind, target);
-            if (merged) return false;
         }
-        if (fleet_in_use(f)) {
+        if (!merged && fleet_in_use(f)) {
             FleetRecord& G = Flottak[f];
             if (!is_trader_id(G.fAzonosito)) {
                 if (!to_wormhole) advance_fleet_waypoint(f);
@@ -323,6 +325,8 @@ bool arrive(int f, float x, float y)
         Flottak[f].fX = x;
         Flottak[f].fY = y;
     }
+    // Also after a merge: the arrival waits for this dispatch, or the next fleet's arrival
+    // would take its place.
     dispatch_space_war_event();
     dispatch_fleet_arrival();
     dispatch_ground_battle_result();
@@ -425,5 +429,6 @@ void step_galaxy_tick()
     update_colony_battle_flags();
     step_fleets();
     step_production();
+    check_local_selection(); // this machine's own selection, before anything is drawn
     StarmapPlanetKering += static_cast<float>(IdoSpeed) / 1500.0f;
 }
