@@ -277,7 +277,12 @@ TEST_F(GalaxyTick, TerraformingFollowsTheOwnersRace)
     order_fleet_move(terraformer, MOVE_GO, TARGET_PLANET, 4, 0);
     Flottak[terraformer].special_flags |= fSpecTerraformalo;
     Bolygok[4].pFelszin = 6;
+    static int class_changes = 0;
+    class_changes = 0;
+    star_map_hooks.planet_classes_changed = [] { ++class_changes; };
     tick_without_sensors();
+    star_map_hooks.planet_classes_changed = nullptr;
+    EXPECT_EQ(class_changes, 1) << "the star map's per-class lists follow";
     EXPECT_EQ(Bolygok[4].pFelszin, 1);
     EXPECT_EQ(Bolygok[4].pTulaj, 0);
     EXPECT_FALSE(fleet_in_use(terraformer));
