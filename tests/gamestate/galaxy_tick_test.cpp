@@ -288,6 +288,26 @@ TEST_F(GalaxyTick, TerraformingFollowsTheOwnersRace)
     EXPECT_FALSE(fleet_in_use(terraformer));
 }
 
+// A planet without a surface class ends the program when a terraforming rebuilds the star
+// map's per-class lists, with the assertion's own text.
+TEST_F(GalaxyTick, TerraformingFindsAPlanetWithoutSurfaceClass)
+{
+    ot2test::CatchFatalErrors fatal;
+    int terraformer = fleet(2, 40, -1, 10);
+    order_fleet_move(terraformer, MOVE_GO, TARGET_PLANET, 4, 0);
+    Flottak[terraformer].special_flags |= fSpecTerraformalo;
+    Bolygok[7].pFelszin = 0;
+    std::string message;
+    try {
+        tick_without_sensors();
+    } catch (const FatalErrorException& e) {
+        message = e.message;
+    }
+    Bolygok[7].pFelszin = 1;
+    EXPECT_NE(message.find("Assertion failed in file galaxy_step.cpp at line "), std::string::npos) << message;
+    EXPECT_NE(message.find("(Bolygok[gi+1].pFelszin)."), std::string::npos) << message;
+}
+
 // A fleet through a wormhole comes out at the other end and tells the stories its owner, the
 // value 1, itself and the wormhole end it entered (special event 20).
 TEST_F(GalaxyTick, AFleetThroughAWormholeIsToldToTheStoriesWithTheEndItEntered)

@@ -260,7 +260,8 @@ bool arrive(int f, float x, float y)
                 if (row[k] > row[best]) best = k;
             Bolygok[target].pFelszin = static_cast<uint8_t>(best);
             Bolygok[target].pMap = static_cast<uint8_t>(pick_terrain_map(Bolygok[target].pFelszin - 1));
-            for (int gi = 0; gi < HanyBolygo2; ++gi) OT2_ASSERT(Bolygok[gi + 1].pFelszin);
+            for (int gi = 0; gi < HanyBolygo2; ++gi)
+                if (!Bolygok[gi + 1].pFelszin) assertion_failed(__FILE__, __LINE__, "Bolygok[gi+1].pFelszin");
             if (star_map_hooks.planet_classes_changed) star_map_hooks.planet_classes_changed();
             raise_story_special_event(24, owner, target);
             remove_fleet_units(f);
