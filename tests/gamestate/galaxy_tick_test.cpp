@@ -11,6 +11,8 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/money.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
+#include "info/tutorial.h"
 #include "gamestate/random.h"
 #include "gamestate/empires.h"
 #include "lockstep_fixture.h"
@@ -275,10 +277,35 @@ TEST_F(GalaxyTick, TerraformingFollowsTheOwnersRace)
     order_fleet_move(terraformer, MOVE_GO, TARGET_PLANET, 4, 0);
     Flottak[terraformer].special_flags |= fSpecTerraformalo;
     Bolygok[4].pFelszin = 6;
+    static int class_changes = 0;
+    class_changes = 0;
+    star_map_hooks.planet_classes_changed = [] { ++class_changes; };
     tick_without_sensors();
+    star_map_hooks.planet_classes_changed = nullptr;
+    EXPECT_EQ(class_changes, 1) << "the star map's per-class lists follow";
     EXPECT_EQ(Bolygok[4].pFelszin, 1);
     EXPECT_EQ(Bolygok[4].pTulaj, 0);
     EXPECT_FALSE(fleet_in_use(terraformer));
+}
+
+// A planet without a surface class ends the program when a terraforming rebuilds the star
+// map's per-class lists, with the assertion's own text.
+TEST_F(GalaxyTick, TerraformingFindsAPlanetWithoutSurfaceClass)
+{
+    ot2test::CatchFatalErrors fatal;
+    int terraformer = fleet(2, 40, -1, 10);
+    order_fleet_move(terraformer, MOVE_GO, TARGET_PLANET, 4, 0);
+    Flottak[terraformer].special_flags |= fSpecTerraformalo;
+    Bolygok[7].pFelszin = 0;
+    std::string message;
+    try {
+        tick_without_sensors();
+    } catch (const FatalErrorException& e) {
+        message = e.message;
+    }
+    Bolygok[7].pFelszin = 1;
+    EXPECT_NE(message.find("Assertion failed in file galaxy_step.cpp at line "), std::string::npos) << message;
+    EXPECT_NE(message.find("(Bolygok[gi+1].pFelszin)."), std::string::npos) << message;
 }
 
 // A fleet through a wormhole comes out at the other end and tells the stories its owner, the
@@ -503,6 +530,78 @@ TEST_F(GalaxyTick, SensorPassMakesEmpiresMeet)
     EXPECT_TRUE(BirodalomIsmeri[1][2]);
     EXPECT_FLOAT_EQ(Flottak[scout].fSebesseg, 1.0f);
     EXPECT_EQ(Bolygok[4].pFelderites[1], 1); // planet 4 at (40, 0) lies within the scout's radar
+}
+
+// The tutorial's lesson waits for the first world a fleet of the player explores: a world
+// that the home planet's radar shows does not count.
+TEST_F(GalaxyTick, TheTutorialsExploredWorldIsTheOneThePlayersFleetSees)
+{
+    Talalmanyok[33].rProjectAllapot[1] = STATE_DEVELOPED; // sensor radius 30
+    int radar_design = make_design(1, {.tipus = 1, .ero = 1, .hp = 1});
+    Tervek[1][radar_design].tRadar = 2;
+    Tervek[1][radar_design].tSebesseg = 1;
+    Bolygok[3].pTulaj = 1;
+    ASSERT_GT(build_on_planet(3, 1, true, 5, 5, 0), 0); // radar level 1: sees planet 4 at 10
+    for (int p = 1; p <= HanyBolygo; ++p) std::snprintf(Bolygok[p].pNev, sizeof Bolygok[p].pNev, "World %d", p);
+    int explorer = create_fleet("Explorer", 1, 0, 100, 5, 0); // planet 9 at 11, planet 10 at 5
+    add_ship_entry(explorer, radar_design);
+    tutorial_script_running = 1;
+    tutorial_waited_event = 1;
+    GameTickCount = 0;
+    step_galaxy_tick(); // a sensor tick
+    const int waited = tutorial_waited_event;
+    tutorial_script_running = 0;
+    tutorial_waited_event = 0;
+    EXPECT_EQ(Bolygok[4].pFelderites[1], 1);
+    EXPECT_STREQ(Bolygok[4].pNev, "World 4") << "seen by the home planet's radar";
+    ASSERT_EQ(Bolygok[9].pFelderites[1], 1);
+    EXPECT_STREQ(Bolygok[9].pNev, get_text(2, 4, 6).c_str()) << "the first world the fleet sees";
+    EXPECT_STREQ(Bolygok[10].pNev, "World 10");
+    EXPECT_EQ(waited, 0) << "the lesson was told";
+}
+
+// A fleet that arrives and goes into a fleet of its owner is told to the stories in the same
+// step, as every other arrival: otherwise the next fleet's arrival would take its place.
+TEST_F(GalaxyTick, AnArrivalThatMergesIsToldToTheStoriesAtOnce)
+{
+    struct Case {
+        const char* why;
+        int target_kind;
+    } cases[] = {
+        {"to a planet where a fleet of the owner waits", TARGET_PLANET},
+        {"to a fleet of the owner", TARGET_FLEET},
+    };
+    for (const Case& c : cases) {
+        reset_fleet_tables();
+        int waiting = fleet(1, 30, 0, 0);
+        Flottak[waiting].fLathato[1] = 1;
+        int mover = fleet(1, 30, -1, 10);
+        order_fleet_move(mover, MOVE_GO, c.target_kind, c.target_kind == TARGET_PLANET ? 3.0f : float(waiting), 0);
+        StoryEventFlags = {};
+        tick_without_sensors();
+        EXPECT_FALSE(fleet_in_use(mover)) << c.why;
+        EXPECT_EQ(Flottak[waiting].fShips, 2) << c.why;
+        EXPECT_EQ(StoryEventFlags.ArrivedFleet, mover) << c.why;
+        EXPECT_FALSE(StoryEventFlags.flags[EV_FLEET_ARRIVED]) << c.why << ": the arrival was dispatched";
+    }
+    StoryEventFlags = {};
+}
+
+// The local selection follows the galaxy step at once: a selected fleet that the step took
+// away gives way to one of the local player's.
+TEST_F(GalaxyTick, ASelectedFleetThatTheStepRemovesGivesWayAtOnce)
+{
+    BirodalomEl[3] = 0; // a fleet of a fallen player empire is removed by the step
+    int lost = fleet(3, 50, 50, 1);
+    int own = fleet(1, 10, 10, 1);
+    AktFleet = lost;
+    StarmapMode = 2;
+    tick_without_sensors();
+    EXPECT_FALSE(fleet_in_use(lost));
+    EXPECT_EQ(AktFleet, own);
+    EXPECT_EQ(StarmapMode, 2);
+    StarmapMode = 1;
+    AktFleet = 0;
 }
 
 TEST_F(GalaxyTick, RoamingTraderPaysForMarketsAndHides)

@@ -110,6 +110,32 @@ TEST_F(StarMapScene, PlanetsFillTheirKindsStarListsAndOrbits)
     for (int k = 0; k < 8; ++k) EXPECT_EQ(star_glow_lists[k].count, k < 4 ? 2 : 1);
 }
 
+// A terraformed planet's star point moves to the list of its new class, keeping its place
+// and colour; the other planets' points stay where they are shown.
+TEST_F(StarMapScene, ATerraformedPlanetsStarMovesToItsNewClassList)
+{
+    build();
+    install_star_map_screen_hooks();
+    ASSERT_NE(star_map_hooks.planet_classes_changed, nullptr);
+    int counts[8];
+    for (int k = 0; k < 8; ++k) counts[k] = star_glow_lists[k].count;
+    BolygoTipus& p = Bolygok[10];
+    const int from = p.pFelszin - 1, to = (from + 3) % 8;
+    p.pFelszin = static_cast<uint8_t>(to + 1);
+    star_map_hooks.planet_classes_changed();
+    EXPECT_EQ(star_glow_lists[from].count, counts[from] - 1);
+    EXPECT_EQ(star_glow_lists[to].count, counts[to] + 1);
+    for (int i = 1; i <= HanyBolygo2; ++i) {
+        const BolygoTipus& q = Bolygok[i];
+        const ParticleList& list = star_glow_lists[q.pFelszin - 1];
+        ASSERT_LT(planet_star_index[i - 1], list.count) << "planet " << i;
+        const ParticlePoint& star = list.points[planet_star_index[i - 1]];
+        EXPECT_FLOAT_EQ(star.y, q.px) << "planet " << i;
+        EXPECT_FLOAT_EQ(star.z, q.py) << "planet " << i;
+        EXPECT_EQ(star.colour, uint32_t(q.szin)) << "planet " << i;
+    }
+}
+
 TEST_F(StarMapScene, ProductionSlotsBindTheirNamedBoxes)
 {
     const int expected[32] = {9,  8,  11, 10, 17, 16, 19, 18, 25, 24, 27, 26, 33, 32, 35, 34,

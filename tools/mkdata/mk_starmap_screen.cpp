@@ -110,6 +110,8 @@ MKDATA_WRITER("star map texts", 101)
     };
     for (int e = 1; e < 48; ++e) mkdata::add_game_text(2, 1, e, tips[e]);
     // Order notices and planet texts, group 2 section 4.
+    // The name the tutorial gives the first world the player's fleet explores.
+    mkdata::add_game_text(2, 4, 6, "Pathfinder's Rest");
     mkdata::add_game_text(2, 4, 7, "A story unit: it cannot be sold");
     mkdata::add_game_text(2, 4, 8, "Not enough money for the satellite");
     // After the name of a player who left a network game.

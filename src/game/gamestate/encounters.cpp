@@ -34,7 +34,6 @@
 #include <vector>
 
 int32_t battles_won[19] = {};
-std::string last_battle_report;
 int32_t AutoBattleSideValue[2] = {};
 
 namespace {
@@ -253,7 +252,6 @@ void report(int attacker_owner, int defender_owner, int defender_fleet, const Si
                " HP:" + std::to_string(b.hit_points()) + ").";
         good = !attacker_has_ships;
     }
-    last_battle_report = text;
     multi_log("%s", text.c_str());
     if (LanguageId == 1) push_status_line(text.c_str(), good ? 7 : 6);
 }
@@ -321,6 +319,7 @@ void start_fleet_battle(int a, int b, int planet)
     NextBattlePlanetFights = planet != 0;
 
     exchange_invention_knowledge_of_fleets();
+    no_op_hook_starmap();
     on_space_war_starting(a, b ? b : planet);
     int attacker_owner = fleet_owner(a);
     int defender_owner = b ? fleet_owner(b) : Bolygok[planet].pTulaj;
@@ -397,6 +396,7 @@ void start_ground_invasion(int fleet, int planet)
     if (planet_has_info(planet, -8620)) return destroy_fleet_landing_on_story_planet(fleet);
     int attacker = Flottak[fleet].fTulaj, defender = Bolygok[planet].pTulaj;
     exchange_invention_knowledge_at_planet(fleet, planet);
+    no_op_hook_starmap();
     double ratio = (Flottak[fleet].fGroundStrength + 0.1) /
                    (static_cast<double>(PlanetFortressPower[planet]) + Bolygok[planet].pTankStrength + 0.1);
     bool lopsided = ground_overrun_off == 0 && !space_battles_resolved && ratio > 5;

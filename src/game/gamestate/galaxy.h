@@ -79,7 +79,6 @@ void run_sensor_pass();
 // ---- encounters.cpp ----------------------------------------------------------------------
 
 extern int32_t battles_won[19];         // battles won per empire
-extern std::string last_battle_report; // the last at-once battle's report text
 
 void start_fleet_battle(int attacker, int defender, int planet);
 void start_ground_invasion(int fleet, int planet);

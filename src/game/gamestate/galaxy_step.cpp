@@ -17,6 +17,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/save.h"
+#include "gamestate/selection.h"
 #include "groundbattle/grwar.h"
 #include "base/switches.h"
 #include "base/routines.h"
@@ -259,7 +260,9 @@ bool arrive(int f, float x, float y)
                 if (row[k] > row[best]) best = k;
             Bolygok[target].pFelszin = static_cast<uint8_t>(best);
             Bolygok[target].pMap = static_cast<uint8_t>(pick_terrain_map(Bolygok[target].pFelszin - 1));
-            for (int gi = 0; gi < HanyBolygo2; ++gi) OT2_ASSERT(Bolygok[gi + 1].pFelszin);
+            for (int gi = 0; gi < HanyBolygo2; ++gi)
+                if (!Bolygok[gi + 1].pFelszin) assertion_failed(__FILE__, __LINE__, "Bolygok[gi+1].pFelszin");
+            if (star_map_hooks.planet_classes_changed) star_map_hooks.planet_classes_changed();
             raise_story_special_event(24, owner, target);
             remove_fleet_units(f);
         }
@@ -267,12 +270,14 @@ bool arrive(int f, float x, float y)
         raise_story_special_event(16, F.fAzonosito, f);
         remove_fleet_units(f);
     } else {
-        bool to_wormhole = false;
+        bool to_wormhole = false, merged = false;
         if (move == MOVE_GO && kind == TARGET_PLANET) {
             exchange_virus(f, target);
-            if (merge_into_nearby_fleet(f, x, y)) return false;
+            merged = merge_into_nearby_fleet(f, x, y);
         }
-        if ((move == MOVE_GO || move == MOVE_ATTACK) && kind == TARGET_FLEET && is_wormhole(Flottak[target])) {
+        if (merged) {
+            // f went into the fleet in orbit.
+        } else if ((move == MOVE_GO || move == MOVE_ATTACK) && kind == TARGET_FLEET && is_wormhole(Flottak[target])) {
             int w, end;
             to_wormhole = true;
             if (find_wormhole_end(target, w, end)) {
@@ -305,12 +310,11 @@ bool arrive(int f, float x, float y)
             }
         } else if (move == MOVE_GO && kind == TARGET_FLEET &&
                    !(Flottak[target].special_flags & (fSpecKolonizalo | fSpecTerraformalo))) {
-            bool merged = Flottak[target].fTulaj == owner;
+            merged = Flottak[target].fTulaj == owner;
             if (merged) merge_fleets(target, f);
             on_fleet_arrived(f, kind, target);
-            if (merged) return false;
         }
-        if (fleet_in_use(f)) {
+        if (!merged && fleet_in_use(f)) {
             FleetRecord& G = Flottak[f];
             if (!is_trader_id(G.fAzonosito)) {
                 if (!to_wormhole) advance_fleet_waypoint(f);
@@ -323,6 +327,8 @@ bool arrive(int f, float x, float y)
         Flottak[f].fX = x;
         Flottak[f].fY = y;
     }
+    // Also after a merge: the arrival waits for this dispatch, or the next fleet's arrival
+    // would take its place.
     dispatch_space_war_event();
     dispatch_fleet_arrival();
     dispatch_ground_battle_result();
@@ -425,5 +431,6 @@ void step_galaxy_tick()
     update_colony_battle_flags();
     step_fleets();
     step_production();
+    check_local_selection(); // this machine's own selection, before anything is drawn
     StarmapPlanetKering += static_cast<float>(IdoSpeed) / 1500.0f;
 }

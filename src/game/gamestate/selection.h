@@ -52,6 +52,8 @@ struct StarMapHooks {
     // The selected planet is going away: another planet of the local player is selected.
     void (*move_selection_off_planet)(int planet) = nullptr;
     void (*selection_moved)() = nullptr; // the selected fleet went: its name entry closes
+    // A planet's surface class changed (terraforming): the per-class star lists follow.
+    void (*planet_classes_changed)() = nullptr;
 };
 // After a tick's commands: a selected fleet that is gone or out of sight gives way to one
 // of the local empire's (else one it sees, else the planet).

@@ -87,16 +87,18 @@ bool discovered(int k, const BolygoTipus& p) { return p.pFelderites[k] != 0; }
 // shared state; the local player's own notices come from meet().
 bool awaits_notice(int k, bool flag) { return flag && human_player_empire(k); }
 
-// Empire k sees planet p: marks it discovered and meets its owner.
-void discover(int k, int planet)
+// Empire k sees planet p: marks it discovered and meets its owner. `by_fleet`: a fleet's
+// radar saw it, not a planet's.
+void discover(int k, int planet, bool by_fleet)
 {
     BolygoTipus& p = Bolygok[planet];
     bool notice = awaits_notice(k, p.pKellSzolniFelfedezeskor);
     if (discovered(k, p) && !notice) return;
     const bool first = !discovered(k, p);
     p.pFelderites[k] = 1;
-    // The tutorial (single player only) names the first world the player explores for its lesson.
-    if (first && k == EN && tutorial_waited_event == 1 && (tutorial_script_running || tutorial_guided_running)) {
+    // The tutorial (single player only) names the first world the player's fleet explores for
+    // its lesson.
+    if (by_fleet && first && k == EN && tutorial_waited_event == 1 && (tutorial_script_running || tutorial_guided_running)) {
         std::snprintf(p.pNev, sizeof p.pNev, "%s", get_text(2, 4, 6).c_str());
         signal_tutorial_event(1);
     }
@@ -279,8 +281,8 @@ void discover_planets(const int* watchers, int watcher_count)
                               allies[o].count > 1 || level > 1;
             float d = distance2(target.px, target.py, b.px, b.py);
             if (!interested || d >= planet_reach(o, level)) continue;
-            for (int i = 0; i < allies[o].count; ++i) discover(allies[o].empire[i], p);
-            if (!multiplayer_game && owner_ok(EN) && level > 1 && d < planet_reach(EN, level)) discover(EN, p);
+            for (int i = 0; i < allies[o].count; ++i) discover(allies[o].empire[i], p, false);
+            if (!multiplayer_game && owner_ok(EN) && level > 1 && d < planet_reach(EN, level)) discover(EN, p, false);
         }
         for (int i = 0; i < watcher_count; ++i) {
             int g = watchers[i];
@@ -290,8 +292,8 @@ void discover_planets(const int* watchers, int watcher_count)
             bool interested = !discovered(o, Bolygok[p]) || awaits_notice(o, Bolygok[p].pKellSzolniFelfedezeskor) ||
                               g == story_scout_fleet;
             if (!interested || distance2(Bolygok[p].px, Bolygok[p].py, G.fX, G.fY) >= G.fRadar * G.fRadar) continue;
-            discover(o, p);
-            if (g == story_scout_fleet && scout_viewer) discover(scout_viewer, p);
+            discover(o, p, true);
+            if (g == story_scout_fleet && scout_viewer) discover(scout_viewer, p, false);
         }
     }
 }

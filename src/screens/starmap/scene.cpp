@@ -28,6 +28,7 @@ BoxHandle planet_cloud_boxes_b[STAR_MAP_PLANETS];
 float planet_height[STAR_MAP_PLANETS];
 PlanetOrbit planet_orbits[STAR_MAP_PLANETS];
 int planet_star_index[STAR_MAP_PLANETS];
+int planet_star_kind[STAR_MAP_PLANETS];
 float planet_glow_size[STAR_MAP_PLANETS];
 
 ModelNode* planet_models[8];
@@ -271,6 +272,7 @@ void build_star_map_scene()
         ParticleList& list = star_glow_lists[kind];
         const int n = list.count < STAR_POINTS_PER_KIND ? list.count++ : STAR_POINTS_PER_KIND - 1;
         planet_star_index[i - 1] = n;
+        planet_star_kind[i - 1] = kind;
         ParticlePoint& point = list.points[n];
         point = ParticlePoint{};
         point.x = 0, point.y = p.px, point.z = p.py;
@@ -368,6 +370,29 @@ void build_star_map_scene()
 
     // 25.
     add_container_box(final_container, final_container_box, true);
+}
+
+void rebuild_star_point_lists()
+{
+    const int records = HanyBolygo2 < 0 ? 0 : (HanyBolygo2 > MAX_PLANETS ? MAX_PLANETS : HanyBolygo2);
+    static ParticlePoint points[STAR_MAP_PLANETS];
+    bool listed[STAR_MAP_PLANETS] = {};
+    for (int i = 1; i <= records; ++i) {
+        const ParticleList& old = star_glow_lists[planet_star_kind[i - 1]];
+        if (!old.points || planet_star_index[i - 1] >= old.count) continue; // not in the scene built
+        points[i - 1] = old.points[planet_star_index[i - 1]];
+        listed[i - 1] = true;
+    }
+    for (ParticleList& list : star_glow_lists) list.count = 0;
+    for (int i = 1; i <= records; ++i) {
+        const int kind = Bolygok[i].pFelszin - 1;
+        if (!listed[i - 1] || kind < 0 || kind >= STAR_GLOW_LIST_COUNT || !star_glow_lists[kind].points) continue;
+        ParticleList& list = star_glow_lists[kind];
+        const int n = list.count < STAR_POINTS_PER_KIND ? list.count++ : STAR_POINTS_PER_KIND - 1;
+        list.points[n] = points[i - 1];
+        planet_star_index[i - 1] = n;
+        planet_star_kind[i - 1] = kind;
+    }
 }
 
 void load_space_base_models()

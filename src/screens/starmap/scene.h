@@ -61,6 +61,7 @@ extern BoxHandle planet_cloud_boxes_b[STAR_MAP_PLANETS];
 extern float planet_height[STAR_MAP_PLANETS];
 extern PlanetOrbit planet_orbits[STAR_MAP_PLANETS];
 extern int planet_star_index[STAR_MAP_PLANETS];
+extern int planet_star_kind[STAR_MAP_PLANETS]; // the list the planet's star point is in
 extern float planet_glow_size[STAR_MAP_PLANETS];
 
 extern ModelNode* planet_models[8];
@@ -127,6 +128,8 @@ extern SpriteRecord star_map_sprites[STAR_MAP_SPRITE_COUNT];
 int production_slot_box_number(int slot);
 
 void build_star_map_scene();
+// A planet changed its surface class: every star point moves to the list of its planet's class.
+void rebuild_star_point_lists();
 void load_space_base_models();
 void load_race_flag_model(int race);
 void load_starmap_textures();
