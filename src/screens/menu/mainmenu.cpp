@@ -911,13 +911,10 @@ void leave_main_menu()
     free_scenario_list();
 }
 
+// The box closes and the same key also steps back from the ring or panel it stood over.
 bool main_menu_escape()
 {
-    if (menu.error_box_open) {
-        menu.error_box_open = 0;
-        return true;
-    }
-    if (menu.high_score_entry_open) return true;
+    if (menu.error_box_open) menu.error_box_open = 0;
     if (menu.menu_ring != TopRing || menu.scenario_panel_open || campaign.campaign_mode) close_main_menu_dialog();
     return true;
 }
