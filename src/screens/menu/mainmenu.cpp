@@ -50,9 +50,10 @@ constexpr int FIELD_IRC = 154;
 // A reason of the connection layer's table for a failed IRC connection.
 constexpr int REASON_IRC_FAILED = 14;
 
+PanelSet menu_panels;
+
 namespace {
 
-PanelSet menu_panels;
 BoxHandle overlay_boxes[3];
 int error_reason = 0;
 
@@ -679,7 +680,6 @@ void update_main_menu_tick()
     step_setup_screen_fades();
     if (main_part) {
         step_panel_set(menu_panels);
-        step_menu_draw_panels();
         if (menu.scenario_panel_open && !menu.scenario_panel_closing) {
             menu.scenario_panel_fade += 1;
             if (menu.scenario_panel_fade > 100) menu.scenario_panel_fade = 100;
@@ -786,7 +786,6 @@ void enter_main_menu()
     }
     if (!debug_mode && !menu.opening_video_played) play_opening_video();
     reset_panel_set(menu_panels);
-    reset_menu_draw_panels();
     if (build_scenario_list() > 0 && scenario_panel.selected_scenario < scenario_list.count())
         load_scenario_picture(scenario_panel.selected_scenario);
     read_race_descriptions();
