@@ -666,6 +666,7 @@ void update_main_menu_zones()
     set_mouse_zone_enabled(28, menu.scenario_panel_open && count > 0 && scenario_panel.picture_fade == 100);
     if (menu.high_score_entry_open)
         for (int z = 21; z <= 39; ++z) set_mouse_zone_enabled(z, false);
+    // Without the panel there is no switch to click: its zone would toggle a hidden view.
     if (!menu.scenario_panel_open) set_mouse_zone_enabled(39, false);
 }
 
@@ -862,6 +863,7 @@ void leave_main_menu()
         menu.leave_animation_value = 100;
         current_screen = SCREEN_MAINMENU;
         while (menu.leave_animation_value > 0) {
+            cursor_frame = -2; // no pointer over the loading animation
             force_draw = 1;
             menu.menu_motion_target = MOTION_LEAVING;
             draw_frame();
