@@ -11,6 +11,7 @@
 #include "played_game/played_game.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
+#include "display/panels.h"
 #include "engine3d/models.h"
 #include "engine3d/rotate.h"
 #include "menu/menu_scene.h"
@@ -55,7 +56,7 @@ void BM_MenuFrame(benchmark::State& state)
         e->description[0] = "A line of description text for the panel";
         scenario_list.entries.push_back(std::move(e));
     }
-    reset_menu_draw_panels();
+    reset_panel_set(menu_panels);
     // Ten seconds into the menu: asteroids and ships under way.
     for (int i = 0; i < 1000; ++i) {
         menu.background_clock += 0.1f;

@@ -76,6 +76,25 @@ TEST(MenuEndToEnd, SinglePlayerScenarioStartLandsOnTheStarMap)
     EXPECT_NE(read_file(run.game + "/prglog.!").find("START"), std::string::npos);
 }
 
+// The loading animation after a start shows no pointer: the same moment with the mouse at two
+// places gives the same picture.
+TEST(MenuEndToEnd, TheLoadingAnimationHidesThePointer)
+{
+    std::string pictures[2];
+    const char* rest[2] = {"200 200", "260 150"};
+    for (int i = 0; i < 2; ++i) {
+        MenuRun run;
+        auto r = run.run("10000 move " + item_point(4, 6, menu_clock(10000)) + "\n10050 down left\n10100 up left\n" +
+                         "12600 move " + item_point(1, 3, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
+                         click_at(15000, "473 455") + "15200 move " + rest[i] + "\n" + shift_f12(16200) +
+                         "19000 close\n");
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        pictures[i] = read_file(run.game + "/grab000.bmp");
+        ASSERT_FALSE(pictures[i].empty()) << "no picture during the loading animation";
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the pointer shows over the loading animation";
+}
+
 // A catalogue scenario that cannot be read: an error box, and the menu again instead of the end.
 TEST(MenuEndToEnd, AScenarioThatCannotBeReadGivesAnErrorBoxAndTheMenu)
 {

@@ -17,6 +17,7 @@
 #include "menu/game_start.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
+#include "net/lobby.h"
 #include "base/routines.h"
 #include "story/story.h"
 #include "test_support.h"
@@ -70,7 +71,9 @@ TEST(GameStart, CampaignsWithTheSameRndOptionGiveTheSameGame)
     TempDir dir;
     ot2test::write_new_game_texts(dir.path());
     std::filesystem::create_directories("init");
+    ProgramMode = 1; // as a network game hosted before leaves it
     uint64_t first = campaign_stream(4242, 1, 2);
+    EXPECT_EQ(ProgramMode, 0) << "a game of one machine";
     EXPECT_EQ(EN, 3);
     EXPECT_EQ(Nehezseg, 2);
     EXPECT_EQ(PlayerKi[3], 1);
@@ -89,7 +92,9 @@ TEST(GameStart, CustomDifficultyThreePlaysAsFour)
 {
     TempDir dir;
     ot2test::write_new_game_texts(dir.path());
+    ProgramMode = 1; // as a network game hosted before leaves it
     start_custom_game(4, 2, 1, 20, 25000, 3, 0);
+    EXPECT_EQ(ProgramMode, 0) << "a game of one machine";
     EXPECT_EQ(Nehezseg, 4);
     EXPECT_EQ(EN, 4);
     EXPECT_EQ(PlayerKi[4], 1);

@@ -66,6 +66,7 @@ TEST_F(MenuFixture, EscapeAndClicksByRingAndMotion)
         int item;
         MenuRing ring_after;
         float target_after;
+        bool error_box = false; // open before the key
     } cases[] = {
         {"Esc on the top ring does nothing", TopRing, 1, 1, true, 0, TopRing, 1},
         {"Esc on a settled ring returns to the top", SinglePlayerRing, 1, 1, true, 0, TopRing, MOTION_RING_CHANGE},
@@ -75,6 +76,10 @@ TEST_F(MenuFixture, EscapeAndClicksByRingAndMotion)
         {"back on the multiplayer ring", MultiplayerRing, 1, 1, false, 3, TopRing, MOTION_RING_CHANGE},
         {"back on the tutorial ring", TutorialRing, 1, 1, false, 5, TopRing, MOTION_RING_CHANGE},
         {"credits does nothing", TopRing, 1, 1, false, 0, TopRing, 1},
+        {"Esc closes the error box and steps back from its ring", MultiplayerRing, 1, 1, true, 0, TopRing,
+         MOTION_RING_CHANGE, true},
+        {"Esc closes the error box over the top ring and nothing else", TopRing, 1, 1, true, 0, TopRing, 1, true},
+        // last: the checks after the loop read it
         {"a tutorial part leaves", TutorialRing, 1, 1, false, 2, NoRing, MOTION_LEAVING},
     };
     for (const Case& c : cases) {
@@ -82,12 +87,14 @@ TEST_F(MenuFixture, EscapeAndClicksByRingAndMotion)
         menu.menu_ring = c.ring;
         menu.menu_motion_value = c.value;
         menu.menu_motion_target = c.target;
+        menu.error_box_open = c.error_box;
         if (c.escape)
             main_menu_escape();
         else
             select_direct_item(c.item);
         EXPECT_EQ(menu.menu_ring, c.ring_after) << c.why;
         EXPECT_EQ(menu.menu_motion_target, c.target_after) << c.why;
+        EXPECT_FALSE(menu.error_box_open) << c.why;
     }
     EXPECT_EQ(menu.tutorial_part, 3);
     EXPECT_EQ(screen_change_pending, 1);
@@ -289,6 +296,10 @@ TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)
     ot2test::ScopedEnv registry("OT2_REGISTRY", dir.file("registry.txt").c_str());
     std::snprintf(ScoreScenario, sizeof ScoreScenario, "gap");
     NewHighScorePoints = 750;
+    register_main_menu_screen();
+    // The entry stands over the scenario panel, as the enter step opens it.
+    menu.menu_ring = NoRing;
+    menu.scenario_panel_open = 1;
     menu.high_score_entry_open = 1;
     text_input_active = 1;
     text_input_purpose = 153;
@@ -297,8 +308,12 @@ TEST_F(MenuFixture, HighScoreNameMustNotBeBlankAndEscDoesNotCloseTheEntry)
     commit_menu_text_field();
     EXPECT_TRUE(menu.high_score_entry_open);
     EXPECT_TRUE(text_input_active);
-    EXPECT_TRUE(main_menu_escape());
+    // Esc through the shell's key handling, as the player presses it.
+    window_procedure(platform::Event{platform::EventKind::KeyDown, platform::VK_ESCAPE});
+    process_key_events();
     EXPECT_TRUE(menu.high_score_entry_open);
+    EXPECT_TRUE(text_input_active);
+    EXPECT_FALSE(menu.scenario_panel_closing);
 
     std::snprintf(menu.high_score_name, sizeof menu.high_score_name, "  Ada Vey ");
     commit_menu_text_field();

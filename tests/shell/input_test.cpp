@@ -7,6 +7,7 @@
 #include "base/routines.h"
 #include "display/grafika.h"
 #include "shell/topbar.h"
+#include "net/waitscreen.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "test_support.h"
@@ -493,6 +494,15 @@ TEST_F(InputFixture, TooltipShowsAfterTheMouseRestsAndStaysOnScreen)
     draw_frame();
     EXPECT_EQ(tooltip_zone, 0);
     EXPECT_EQ(last_mouse_move_time, clock_now);
+    // Over the wait screen no zone beneath shows its tooltip.
+    raw_button_down = 0;
+    last_mouse_move_time = 9500;
+    wait_screen_mode = 1;
+    hovered_zone = 31;
+    draw_frame();
+    EXPECT_EQ(tooltip_zone, 0);
+    EXPECT_EQ(hovered_zone, 0);
+    wait_screen_mode = 0;
 }
 
 // A tooltip stays whole inside the window wherever the mouse rests: every piece of its box (as

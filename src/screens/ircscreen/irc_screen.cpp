@@ -318,6 +318,8 @@ void leave_irc_screen()
     remove_top_bar();
     for (BoxHandle& b : irc_screen.boxes)
         if (b.set()) remove_box(b);
+    // No texture eviction here: textures live in this program's own memory, with no driver-managed
+    // copies to give back.
 }
 
 void register_irc_screen()

@@ -15,6 +15,7 @@
 #include "info/tutorial.h"
 #include "menu/menu_state.h"
 #include "menu/scenarios.h"
+#include "net/lobby.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "shell/keys.h"
@@ -35,6 +36,7 @@ namespace {
 
 void common_set_up(int speed_setting, int local_empire, bool scenario)
 {
+    ProgramMode = 0; // a network game hosted before this one leaves 1, and games save it
     SingleStartGame();
     set_game_speed(speed_setting);
     ProgramMachines = 1;

@@ -50,9 +50,10 @@ constexpr int FIELD_IRC = 154;
 // A reason of the connection layer's table for a failed IRC connection.
 constexpr int REASON_IRC_FAILED = 14;
 
+PanelSet menu_panels;
+
 namespace {
 
-PanelSet menu_panels;
 BoxHandle overlay_boxes[3];
 int error_reason = 0;
 
@@ -665,6 +666,7 @@ void update_main_menu_zones()
     set_mouse_zone_enabled(28, menu.scenario_panel_open && count > 0 && scenario_panel.picture_fade == 100);
     if (menu.high_score_entry_open)
         for (int z = 21; z <= 39; ++z) set_mouse_zone_enabled(z, false);
+    // Without the panel there is no switch to click: its zone would toggle a hidden view.
     if (!menu.scenario_panel_open) set_mouse_zone_enabled(39, false);
 }
 
@@ -679,7 +681,6 @@ void update_main_menu_tick()
     step_setup_screen_fades();
     if (main_part) {
         step_panel_set(menu_panels);
-        step_menu_draw_panels();
         if (menu.scenario_panel_open && !menu.scenario_panel_closing) {
             menu.scenario_panel_fade += 1;
             if (menu.scenario_panel_fade > 100) menu.scenario_panel_fade = 100;
@@ -786,7 +787,6 @@ void enter_main_menu()
     }
     if (!debug_mode && !menu.opening_video_played) play_opening_video();
     reset_panel_set(menu_panels);
-    reset_menu_draw_panels();
     if (build_scenario_list() > 0 && scenario_panel.selected_scenario < scenario_list.count())
         load_scenario_picture(scenario_panel.selected_scenario);
     read_race_descriptions();
@@ -863,6 +863,7 @@ void leave_main_menu()
         menu.leave_animation_value = 100;
         current_screen = SCREEN_MAINMENU;
         while (menu.leave_animation_value > 0) {
+            cursor_frame = -2; // no pointer over the loading animation
             force_draw = 1;
             menu.menu_motion_target = MOTION_LEAVING;
             draw_frame();
@@ -911,13 +912,10 @@ void leave_main_menu()
     free_scenario_list();
 }
 
+// The box closes and the same key also steps back from the ring or panel it stood over.
 bool main_menu_escape()
 {
-    if (menu.error_box_open) {
-        menu.error_box_open = 0;
-        return true;
-    }
-    if (menu.high_score_entry_open) return true;
+    if (menu.error_box_open) menu.error_box_open = 0;
     if (menu.menu_ring != TopRing || menu.scenario_panel_open || campaign.campaign_mode) close_main_menu_dialog();
     return true;
 }

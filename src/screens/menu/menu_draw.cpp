@@ -30,44 +30,28 @@
 
 namespace {
 
-PanelSet item_panels;
-PanelSet dialog_panels;
 int panel_index = 0;
 
-// A cut-corner box: a translucent blue fill and a lighter frame.
-void panel_box(float x, float y, float w, float h, float glow, float alpha)
+// The next panel of the menu's set: a cut-corner box whose blue brightens as its panel
+// flickers; the fill's and the frame's last colour values come from the caller.
+void box(float x, float y, float w, float h, float fill_a, float frame_a)
 {
-    auto channel = [](float v) { return static_cast<uint32_t>(v > 255 ? 255 : v < 0 ? 0 : v); };
-    uint32_t a = channel(alpha * 255);
-    fill_rect_argb(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h),
-                   a << 24 | channel(54 * glow) << 8 | channel(90 * glow), 0, 0);
-    uint32_t frame = 0xFF000000u | channel(90 * glow) << 8 | channel(130 * glow);
-    int X = static_cast<int>(x), Y = static_cast<int>(y), W = static_cast<int>(w), H = static_cast<int>(h);
-    fill_rect_argb(X + 2, Y, W - 4, 1, frame, 0, 0);
-    fill_rect_argb(X + 2, Y + H - 1, W - 4, 1, frame, 0, 0);
-    fill_rect_argb(X, Y + 2, 1, H - 4, frame, 0, 0);
-    fill_rect_argb(X + W - 1, Y + 2, 1, H - 4, frame, 0, 0);
+    const int n = panel_index++;
+    const float p = n < PANEL_COUNT ? menu_panels.brightness[n] : 0.9f;
+    if (n < PANEL_COUNT)
+        draw_ui_panel(n, menu_panels, x, y, w, h, 0, 54 * p, 90 * p, fill_a, 0, 90 * p, 130 * p, frame_a, 0, 0.005f,
+                      0.005f);
+    else // more boxes than panels: drawn alike, without their own flicker
+        draw_panel_box(x, y, w, h, 0, int(54 * p), int(90 * p), int(fill_a), 0, int(90 * p), int(130 * p),
+                       int(frame_a), 0, 0.005f, 0.005f, 0, 0);
 }
 
-void box(float x, float y, float w, float h, float p_fill, float k)
-{
-    ++panel_index;
-    panel_box(x, y, w, h, p_fill < 0.2f ? 0.2f : p_fill, 0.55f + 0.4f * (1 - k));
-}
+void dialog_box(float x, float y, float w, float h) { box(x, y, w, h, 100, 30); }
+
+// A box of the scenario panel at fade f (0 to 1).
+void panel_box(float x, float y, float w, float h, float f) { box(x, y, w, h, (1 - f) * 155 + 100, (1 - f) * 225 + 30); }
 
 } // namespace
-
-void reset_menu_draw_panels()
-{
-    reset_panel_set(item_panels);
-    reset_panel_set(dialog_panels);
-}
-
-void step_menu_draw_panels()
-{
-    step_panel_set(item_panels);
-    step_panel_set(dialog_panels);
-}
 
 void draw_main_menu_2d()
 {
@@ -142,56 +126,82 @@ void draw_campaign_text()
     if (campaign_text_caret(caret)) fill_rect(caret.x, caret.y, caret.w, caret.h, 2, 0);
 }
 
+namespace {
+
+void queue_menu_panels();
+
+} // namespace
+
+// The panels go to the middle layer, drawn right after this pass: the background layer's
+// quads are drawn before it.
 void draw_menu_panels(int)
+{
+    const int layer = quad_layer;
+    quad_layer = 2;
+    queue_menu_panels();
+    quad_layer = layer;
+}
+
+namespace {
+
+void queue_menu_panels()
 {
     panel_index = 0;
     if (menu.error_box_open) {
-        box(111, 163, 420, 98, 1, 1);
-        box(270, 220, 100, 30, 1, 1);
+        dialog_box(111, 163, 420, 98);
+        dialog_box(270, 220, 100, 30);
     }
-    if (menu.join_dialog_open) box(111, 163, 420, 98, 1, 1);
-    if (menu.high_score_entry_open) box(60, 134, 330, 130, 1, 1);
+    if (menu.join_dialog_open) dialog_box(111, 163, 420, 98);
+    if (menu.high_score_entry_open) dialog_box(60, 134, 330, 130);
     if (menu.irc_dialog_open) {
-        box(111, 163, 420, 120, 1, 1);
-        box(141, 233, 100, 30, 1, 1);
-        box(271, 233, 100, 30, 1, 1);
-        box(401, 233, 100, 30, 1, 1);
+        dialog_box(111, 163, 420, 120);
+        dialog_box(141, 233, 100, 30);
+        dialog_box(271, 233, 100, 30);
+        dialog_box(401, 233, 100, 30);
     }
     if (!menu.scenario_panel_open) return;
     const float f = menu.scenario_panel_fade / 100;
     static const float panel_boxes[][4] = {{430, 30, 180, 400}, {435, 35, 170, 21}, {435, 62, 170, 362},
                                            {430, 438, 87, 34},  {523, 438, 87, 34}, {35, 30, 380, 27},
-                                           {35, 340, 380, 130}, {613, 62, 18, 368}};
-    for (const auto& r : panel_boxes) box(r[0], r[1], r[2], r[3], f, 1 - f);
+                                           {35, 340, 380, 130}};
+    for (const auto& r : panel_boxes) panel_box(r[0], r[1], r[2], r[3], f);
+    if (!scenario_panel.high_score_view) panel_box(39, 345, 70, 60, f);
     const int count = scenario_list.count();
     const ScenarioEntry* shown = count > 0 && scenario_panel.shown_scenario < count
                                      ? scenario_list.entries[static_cast<size_t>(scenario_panel.shown_scenario)].get()
                                      : nullptr;
-    if (shown && !shown->skirmish) box(300, 446, 110, 19, f, 1 - f);
-    if (shown && !scenario_panel.high_score_view) box(39, 345, 70, 60, f, 1 - f);
+    if (shown && !shown->skirmish) panel_box(300, 446, 110, 19, f);
     if (shown && shown->skirmish) {
         const float g = f * scenario_panel.picture_fade / 100;
-        for (const CustomSettingRow& r : custom_setting_rows) {
+        auto arrows = [g](const CustomSettingRow& r) {
             const int v = scenario_panel.*r.value;
-            if (v > r.low) box(float(r.x), float(r.y), 33, 15, g, 1 - g);
-            if (v < r.high) box(float(r.x + 37), float(r.y), 33, 15, g, 1 - g);
-        }
-        static const float value_boxes[][4] = {{39, 427, 70, 15},  {114, 345, 70, 40}, {114, 410, 70, 32},
-                                               {189, 410, 70, 32}, {264, 410, 70, 32}, {339, 410, 70, 32}};
-        for (const auto& r : value_boxes) box(r[0], r[1], r[2], r[3], g, 1 - g);
+            if (v > r.low) panel_box(float(r.x), float(r.y), 33, 15, g);
+            if (v < r.high) panel_box(float(r.x + 37), float(r.y), 33, 15, g);
+        };
+        // The empire's arrows and label, the computer players' arrows, the value boxes, the rest.
+        arrows(custom_setting_rows[0]);
+        panel_box(39, 427, 70, 15, g);
+        arrows(custom_setting_rows[1]);
+        static const float value_boxes[][4] = {
+            {114, 345, 70, 40}, {114, 410, 70, 32}, {189, 410, 70, 32}, {264, 410, 70, 32}, {339, 410, 70, 32}};
+        for (const auto& r : value_boxes) panel_box(r[0], r[1], r[2], r[3], g);
+        for (int i = 2; i < CUSTOM_SETTING_ROWS; ++i) arrows(custom_setting_rows[i]);
     }
+    panel_box(613, 62, 18, 368, f);
     float h = count > 0 ? 23.00023f / static_cast<float>(count) * 364 : 364;
     if (h > 364) h = 364;
     float o = count > 0 ? (364 - h) * static_cast<float>(scenario_panel.list_top) /
                               (static_cast<float>(count) * 1.00001f - 23)
                         : 0;
     if (o < 0) o = 0;
-    box(615, 64 + o, 14, h, f, 1 - f);
+    panel_box(615, 64 + o, 14, h, f);
     if (count > 0 && image_slots[62].loaded) {
         float slide = std::sin((1 - scenario_panel.picture_fade / 100) * 3.14159265f / 2) * 460;
         draw_image_at(62, 0, 0, static_cast<int>(35 - slide), 80, 380, 238, 0);
     }
 }
+
+} // namespace
 
 namespace {
 

@@ -159,8 +159,9 @@ struct CaretBox {
 bool menu_field_caret(CaretBox& box);
 // The caret after the typed campaign description; false while it is not shown.
 bool campaign_text_caret(CaretBox& box);
-void reset_menu_draw_panels();
-void step_menu_draw_panels();
+// The menu's animated panels: every box of the panel pass takes the next one.
+struct PanelSet;
+extern PanelSet menu_panels;
 void draw_main_menu_2d();
 void draw_menu_panels(int);
 void draw_menu_texts(int);

@@ -275,6 +275,8 @@ void leave_start_screen()
         if (b.set()) remove_box(b);
     setup_screen.setup_drawn = 0;
     release_setup_pictures();
+    // No texture eviction here: textures live in this program's own memory, with no driver-managed
+    // copies to give back.
     if (current_sprite_table == setup_sprites) current_sprite_table = nullptr;
     StartNowStarting = 0;
     if (target == SCREEN_MAINMENU) ExitToMainScreen();

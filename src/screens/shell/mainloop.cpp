@@ -4,6 +4,7 @@
 #include "gamestate/calendar.h"
 #include "gamestate/lockstep.h"
 #include "net/multipl.h"
+#include "net/waitscreen.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "shell/console.h"
@@ -162,6 +163,9 @@ void draw_frame()
     pulse_300 = static_cast<int>((std::sin(clock_now * 3.1415 / 300) + 1) * 50);
 
     draw_wait_screen_texts();
+    // Over the wait screen the zones beneath give no tooltips.
+    const bool waiting = !not_waiting_for_players();
+    if (waiting) hovered_zone = 0;
 
     const char* fleet_tip = current_screen == SCREEN_STARMAP ? star_map_fleet_tooltip() : nullptr;
     bool rested = clock_now - last_mouse_move_time > 400;
@@ -194,6 +198,8 @@ void draw_frame()
         const char* text = fleet_tip ? fleet_tip : mouse_zone_record(hovered_zone).tooltip;
         KiirStr(text, tooltip_x + 21, tooltip_y + 2, 99, 26, 12, 2);
     }
+    // The wait screen's buttons point as zones do.
+    if (waiting) cursor_frame = wait_hover != 0 ? 1 : 0;
     draw_cursor();
     if (cheat_mode && init_measure != 0) draw_debug_histogram();
     flip_screen();
