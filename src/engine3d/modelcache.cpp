@@ -233,6 +233,7 @@ void purge_model_cache()
     ++model_cache.tick;
     free_discarded_textures();
     current_2d_texture = nullptr;
+    default_2d_texture = nullptr;
     if (int(texture_detail_switch) != applied_texture_detail || model_detail_level != applied_model_detail_level) {
         for (auto& e : list) free_cache_entry(*e);
         list.clear();
