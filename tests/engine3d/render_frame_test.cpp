@@ -578,6 +578,11 @@ TEST_F(OneCube, A2DScreenCameraDrawsWhatStandsCloseInFrontOfTheEye)
     BoxHandle holder;
     add_empty_box(scene_layer, holder);
     attach_box_particles(holder, &dots, 1);
+    // The camera is engine-wide: the tests after this one find it as the fixture set it.
+    float focus[4], eye[4];
+    std::copy(camera_focus, camera_focus + 4, focus);
+    std::copy(camera_eye, camera_eye + 4, eye);
+    const float centre_x = screen_center_x, centre_y = screen_center_y, near = near_distance;
     for (float left_behind : {100.0f, 25.0f, 0.05f}) {
         near_distance = left_behind;
         set_2d_screen_camera();
@@ -590,4 +595,7 @@ TEST_F(OneCube, A2DScreenCameraDrawsWhatStandsCloseInFrontOfTheEye)
         EXPECT_EQ(drawn, 3u) << "a point 50 in front of the eye, near plane left at " << left_behind;
         EXPECT_FLOAT_EQ(near_distance, 0.1f);
     }
+    std::copy(focus, focus + 4, camera_focus);
+    std::copy(eye, eye + 4, camera_eye);
+    screen_center_x = centre_x, screen_center_y = centre_y, near_distance = near;
 }
