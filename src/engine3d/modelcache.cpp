@@ -220,7 +220,9 @@ void purge_model_cache()
     std::erase_if(list, [&](std::unique_ptr<ModelCacheEntry>& p) {
         ModelCacheEntry& e = *p;
         if (model_cache.tick - e.last_use <= 4 && !memory_low) {
-            if (e.key[0] == 0 || !has_master(e)) {
+            // A model its package lacks keeps its entry (count 0, no master) for one purge more:
+            // asked for again meanwhile it gives null at once.
+            if (e.key[0] == 0 || (e.instance_count == 0 && !has_master(e))) {
                 free_cache_entry(e);
                 return true;
             }
@@ -233,6 +235,7 @@ void purge_model_cache()
     ++model_cache.tick;
     free_discarded_textures();
     current_2d_texture = nullptr;
+    default_2d_texture = nullptr;
     if (int(texture_detail_switch) != applied_texture_detail || model_detail_level != applied_model_detail_level) {
         for (auto& e : list) free_cache_entry(*e);
         list.clear();

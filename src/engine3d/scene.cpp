@@ -16,8 +16,6 @@
 
 using namespace platform;
 
-float projection_scale = 1.0f;
-
 namespace {
 
 // Every container alive, so a handle left over from a freed scene does nothing instead of
@@ -768,5 +766,5 @@ void set_2d_screen_camera()
     camera_focus[2] = -210;
     screen_center_x = 320;
     screen_center_y = 250;
-    projection_scale = 0.1f;
+    near_distance = 0.1f;
 }

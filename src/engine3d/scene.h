@@ -300,8 +300,8 @@ void reset_root_scene();
 void purge_model_cache();
 
 // ---- scene.cpp: the frame ----
-// The camera every 2D screen sets before its first render (render_3d_scene is in rotate.h).
-extern float projection_scale;
+// The camera every 2D screen sets before its first render: focus, projection centre and near
+// plane (render_3d_scene is in rotate.h).
 void set_2d_screen_camera();
 
 #include "engine3d/rotate.h"

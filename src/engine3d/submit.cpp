@@ -12,6 +12,7 @@
 
 using namespace platform;
 
+// "dt.bmp", which the screens load when they are entered; a purge forgets it.
 TextureSet* default_2d_texture = nullptr;
 
 namespace {

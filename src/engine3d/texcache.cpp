@@ -12,7 +12,6 @@
 
 std::vector<TextureCacheEntry>& texture_cache = *new std::vector<TextureCacheEntry>;
 char texture_folder[64] = "textures/";
-TextureSet* detail_texture = nullptr;
 
 namespace {
 
@@ -82,7 +81,7 @@ void free_discarded_textures()
     std::erase_if(texture_cache, [](TextureCacheEntry& e) {
         if (!e.texture || !e.texture->discard) return false;
         if (current_2d_texture == e.texture) current_2d_texture = nullptr;
-        if (detail_texture == e.texture) detail_texture = nullptr;
+        if (default_2d_texture == e.texture) default_2d_texture = nullptr;
         texture_set_release(e.texture);
         delete e.texture;
         return true;
@@ -97,7 +96,7 @@ void free_all_textures()
         delete it->texture;
     }
     texture_cache.clear();
-    detail_texture = nullptr;
+    default_2d_texture = nullptr;
     current_2d_texture = nullptr;
     load_beam_textures();
 }

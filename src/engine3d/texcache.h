@@ -16,7 +16,6 @@ struct TextureCacheEntry {
 // Lives to the end of the program (never destroyed), like the texture sets it holds.
 extern std::vector<TextureCacheEntry>& texture_cache;
 extern char texture_folder[64];
-extern TextureSet* detail_texture;
 
 // A missing file still leaves an entry with an empty set, which later requests get.
 TextureSet* load_texture(const char* name, int option_a, int option_b);

@@ -47,6 +47,16 @@ int bright_pixels(const std::string& bmp, int x0, int y0, int x1, int y1)
     return n;
 }
 
+// The text of a rectangle: which of its pixels are bright, whatever dim picture lies under it.
+bool text_differs(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1)
+{
+    auto bright = [](uint32_t p) { return (p >> 16 & 255) > 150 || (p >> 8 & 255) > 150 || (p & 255) > 150; };
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (bright(shot_pixel(a, x, y)) != bright(shot_pixel(b, x, y))) return true;
+    return false;
+}
+
 std::string shot(int ms) { return screenshot_keys(ms, 40); }
 
 // F10: the important notice opens by itself (picture 0); the envoy's row (slot 2, third row from
@@ -143,7 +153,8 @@ TEST(InfoScreensEndToEnd, ConversationAnsweredAndInformationPagesRepeatWhateverT
     EXPECT_GT(bright_pixels(pictures[0][7], 197, 343, 317, 440), bright_pixels(pictures[0][6], 197, 343, 317, 440))
         << "the tax menu's items";
     EXPECT_TRUE(region_differs(pictures[0][6], pictures[0][8], 131, 357, 230, 367)) << "the tax level changed";
-    EXPECT_FALSE(region_differs(pictures[0][6], pictures[0][8], 60, 253, 260, 265)) << "the same planet's details";
+    // The opened row's planet has flown up behind the panel and spins there, faintly.
+    EXPECT_FALSE(text_differs(pictures[0][6], pictures[0][8], 60, 253, 260, 265)) << "the same planet's details";
     // Escape went back where the messages screen was opened from: the summary shows again.
     EXPECT_TRUE(region_differs(pictures[0][8], pictures[0][9], 160, 145, 480, 200)) << "the messages screen";
     EXPECT_FALSE(region_differs(pictures[0][8], pictures[0][10], 160, 145, 480, 170)) << "the information screen";

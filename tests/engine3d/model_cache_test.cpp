@@ -170,6 +170,14 @@ TEST_F(ModelCacheTest, MissingModelsGiveNullAndAreLogged)
     ModelCacheEntry* e = entry("vector/nothing.xvb");
     ASSERT_NE(e, nullptr) << "the entry is made all the same";
     EXPECT_EQ(load_model_by_name("nothing.xvb", 0), nullptr);
+    // The purge takes the null copies back; the empty entry goes at the next purge.
+    purge_model_cache();
+    e = entry("vector/nothing.xvb");
+    ASSERT_NE(e, nullptr) << "a recent entry stays";
+    EXPECT_EQ(e->instance_count, 0);
+    EXPECT_EQ(e->instances.size(), 1u);
+    purge_model_cache();
+    EXPECT_EQ(entry("vector/nothing.xvb"), nullptr) << "an entry of no instances and no master is deleted";
     BoxHandle h{nullptr, 3};
     add_model_sized(nullptr, scene_layer, 10, h);
     EXPECT_FALSE(h.set());

@@ -565,3 +565,37 @@ TEST_F(OneCube, AMeshFoggedOutAtEveryVertexShowsTheFogColourOverItsWholeCover)
     build_fog_ramp();
     for (int i = 0; i < count; ++i) vertices[i].fog_limit = 255;
 }
+
+// The 2D screens set their own near plane with their camera: a model a little in front of the
+// eye is drawn whatever near plane the screen before left behind (the start value, 100, clips
+// everything nearer than 105).
+TEST_F(OneCube, A2DScreenCameraDrawsWhatStandsCloseInFrontOfTheEye)
+{
+    hide_box(cube);
+    std::vector<ParticlePoint> points(1, ParticlePoint{});
+    points[0].colour = 0x00FFFFFF, points[0].size = 1, points[0].fade = 1;
+    ParticleList dots{points.data(), nullptr, nullptr, 0, 1, 100.0f};
+    BoxHandle holder;
+    add_empty_box(scene_layer, holder);
+    attach_box_particles(holder, &dots, 1);
+    // The camera is engine-wide: the tests after this one find it as the fixture set it.
+    float focus[4], eye[4];
+    std::copy(camera_focus, camera_focus + 4, focus);
+    std::copy(camera_eye, camera_eye + 4, eye);
+    const float centre_x = screen_center_x, centre_y = screen_center_y, near = near_distance;
+    for (float left_behind : {100.0f, 25.0f, 0.05f}) {
+        near_distance = left_behind;
+        set_2d_screen_camera();
+        camera_eye[0] = camera_eye[1] = camera_eye[2] = 0; // the eye at the focus, looking along -z
+        points[0].x = camera_focus[0], points[0].y = camera_focus[1], points[0].z = camera_focus[2] - 50;
+        uint32_t drawn = 0;
+        for (const auto& c : frame())
+            if (c.kind == platform::RasterCall::DRAW && c.b == (platform::D3DFVF_XYZRHW | platform::D3DFVF_DIFFUSE))
+                drawn += c.count;
+        EXPECT_EQ(drawn, 3u) << "a point 50 in front of the eye, near plane left at " << left_behind;
+        EXPECT_FLOAT_EQ(near_distance, 0.1f);
+    }
+    std::copy(focus, focus + 4, camera_focus);
+    std::copy(eye, eye + 4, camera_eye);
+    screen_center_x = centre_x, screen_center_y = centre_y, near_distance = near;
+}

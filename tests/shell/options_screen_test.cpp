@@ -4,6 +4,7 @@
 #include "display/grafika.h"
 #include "engine3d/scene.h"
 #include "engine3d/rotate.h"
+#include "engine3d/texcache.h"
 #include "gamestate/planets.h"
 #include "gamestate/lockstep.h"
 #include "audio/mpeg.h"
@@ -656,6 +657,30 @@ TEST_F(OptionsScreen, PauseStateComesBackOnLeaving)
         EXPECT_FALSE(options_boxes[0].set());
         EXPECT_NE(ot2test::read_file(dir.file("registry.txt")).find("Sound Volume="), std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The screens' "dt.bmp" is the engine's default 2D texture from the screen's entry on; the
+// next scene build forgets it with the textures it may free.
+TEST_F(OptionsScreen, EnteringMakesDtTheEnginesDefault2dTexture)
+{
+    game_running = 1;
+    previous_screen = SCREEN_STARMAP;
+    current_screen = SCREEN_OPTIONS;
+    default_2d_texture = nullptr;
+    enter_options_screen();
+    TextureSet* dt = nullptr;
+    for (const TextureCacheEntry& e : texture_cache)
+        if (std::string(e.path) == "textures/design/screen/dt.bmp") dt = e.texture;
+    ASSERT_NE(dt, nullptr);
+    EXPECT_EQ(default_2d_texture, dt);
+    current_screen = SCREEN_STARMAP;
+    leave_options_screen();
+    purge_model_cache();
+    EXPECT_EQ(default_2d_texture, nullptr);
 }
 
 } // namespace

@@ -93,3 +93,25 @@ TEST_F(ZoneOverlay, OutlinesNumbersAndTheCursorReadoutWhileTheSwitchIsOn)
     EXPECT_EQ(TestDisplay::px(421, 401), line);
     EXPECT_EQ(TestDisplay::px(421, 417), 0u) << "no zone centre";
 }
+
+#include "info/tutorial.h"
+
+// The zone overlay is the last thing of a frame: it lies over the tutorial's debug lines.
+TEST_F(ZoneOverlay, LiesOverTheTutorialsDebugLines)
+{
+    define_mouse_zone(5, 0, 270, 6, 150, 20, "under the counter", 0, 0);
+    mouse_zone_count = 5;
+    const uint8_t running = tutorial_script_running;
+    const TutorialState saved = tutorial;
+    tutorial_script_running = 1;
+    tutorial.hidden = 1;
+    tutorial.debug_overlay = 1;
+    frame(600, 400);
+    const uint32_t text = TestDisplay::px(300, 6);
+    EXPECT_EQ(text, palette_rgb(2)) << "the counter's caption covers the zone's top edge" << std::hex << " " << text;
+    debug_switches.zone_overlay = 1;
+    frame(600, 400);
+    EXPECT_EQ(TestDisplay::px(300, 6), palette_rgb(6)) << "the zone's edge over the caption";
+    tutorial = saved;
+    tutorial_script_running = running;
+}

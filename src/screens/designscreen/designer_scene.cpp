@@ -449,7 +449,7 @@ void load_designer_scene()
     set_texture_folder("textures/design/screen/");
     purge_model_cache();
     reset_root_scene();
-    detail_texture = load_texture("dt.bmp", 0, 0);
+    default_2d_texture = load_texture("dt.bmp", 0, 0);
     create_overlay_layer();
     set_2d_screen_camera();
     add_sized(load_model_by_name("desbck.xvb", 0), 1.1f, pv.screen_box);

@@ -400,7 +400,7 @@ void load_diplomacy_scene()
     sc = DiplomacyScene{};
     start_screen_scene();
     set_texture_folder("textures/design/screen/");
-    load_texture("dt.bmp", 0, 0);
+    default_2d_texture = load_texture("dt.bmp", 0, 0);
     set_model_folder("vector/diplomac/");
     set_texture_folder("textures/diplomac/");
     create_overlay_layer();

@@ -483,7 +483,7 @@ void setup_info_scene()
     purge_model_cache();
     reset_root_scene();
     set_texture_folder("textures/design/screen/");
-    load_texture("dt.bmp", 0, 0);
+    default_2d_texture = load_texture("dt.bmp", 0, 0);
     create_overlay_layer();
     set_2d_screen_camera();
     screen_center_x = float(display_width - 1) * 320 / 639;

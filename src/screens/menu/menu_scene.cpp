@@ -404,7 +404,7 @@ void load_main_menu_scene()
     purge_model_cache();
     reset_root_scene();
     set_texture_folder("textures/design/screen/");
-    detail_texture = load_texture("dt.bmp", 0, 0);
+    default_2d_texture = load_texture("dt.bmp", 0, 0);
     // 4.
     set_texture_folder("textures/main/");
     set_model_folder("vector/main/");

@@ -194,7 +194,7 @@ void load_research_screen()
     remove_top_bar();
     rs.opening_frame = rs.play_opening ? 0.0f : 60.0f;
     set_texture_folder("textures/design/screen/");
-    load_texture("dt.bmp", 0, 0);
+    default_2d_texture = load_texture("dt.bmp", 0, 0);
     set_model_folder("vector/colony/");
     set_texture_folder("textures/colony/");
     load_model_by_name("hatter1.xvb", 0);

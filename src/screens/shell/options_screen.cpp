@@ -310,7 +310,7 @@ void enter_options_screen()
         apply_clip_viewport();
     }
     set_texture_folder("textures/design/screen/");
-    detail_texture = load_texture("dt.bmp", 0, 0);
+    default_2d_texture = load_texture("dt.bmp", 0, 0);
 
     install_top_bar_buttons();
     add_empty_box(scene_layer, options_boxes[0]);

@@ -132,8 +132,8 @@ void install_shell_hooks()
     speech_local_empire = &EN;
     high_score_check = is_high_score;
     frame_overlay_hook = [] {
-        draw_mouse_zones_debug();
         draw_tutorial_text();
+        draw_mouse_zones_debug();
     };
     tutorial_hooks.tick_counter = [] { return transition_tick_counter; };
     tutorial_hooks.clear_input = [] {

@@ -209,7 +209,7 @@ void build_star_map_scene()
 
     // 3.
     set_texture_folder("textures/design/screen/");
-    design_screen_texture = load_texture("dt.bmp", 0, 0);
+    design_screen_texture = default_2d_texture = load_texture("dt.bmp", 0, 0);
     set_texture_folder("textures/starmap/");
 
     // 4. Lights of the scene layer.

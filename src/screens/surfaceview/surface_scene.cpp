@@ -700,7 +700,7 @@ void init_colony_view()
     const uint32_t t_free = platform::tick_count();
     // 3.
     set_texture_folder("textures/design/screen/");
-    load_texture("dt.bmp", 0, 0);
+    default_2d_texture = load_texture("dt.bmp", 0, 0);
     set_texture_folder("textures/colony/");
     load_texture("epkij.bmp", 0, 0);
     set_fog_parameters(2000, 2200);
