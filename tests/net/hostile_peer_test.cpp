@@ -289,6 +289,30 @@ TEST_F(HostAccepts, ALobbyMessageForAllSkipsConnectionsThatHaveNotSaidHello)
     EXPECT_EQ(humans(), 3);
 }
 
+// A client that connects while another player joins the running game is refused before its
+// hello is answered: it reads the refusal where it waits for the host's hello and shows
+// reason 3, not a lost connection.
+TEST_F(HostAccepts, AClientRefusedWhileAnotherJoinsReadsReasonThree)
+{
+    game_running = 1;
+    MultiPlayer_JoinLock = 50;
+    SuperVisor = 0; // the client's side of the connection waits for the host's hello
+    auto far = std::make_unique<MemorySocket>();
+    auto near = std::make_unique<MemorySocket>();
+    connect_memory_sockets(*near, *far);
+    MemorySocket* far_end = far.get();
+    MultiPlayer fresh_client(std::move(far));
+    SuperVisor = 1;
+    accept_peer(std::move(near), "10.0.0.7");
+    SuperVisor = 0;
+    game_running = 0; // on the client: it was still in the lobby
+    far_end->deliver();
+    EXPECT_TRUE(disconnect_received);
+    EXPECT_EQ(disconnect_reason, DISCONNECT_JOIN_LOCKED);
+    SuperVisor = 1;
+    MultiPlayer_JoinLock = 0;
+}
+
 TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
 {
     game_running = 1;

@@ -257,7 +257,9 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
     }
     if (game_running && MultiPlayer_JoinLock) {
         multi_log("Client tried to join during accept new player");
-        uint8_t refusal[HELLO_LONG_SIZE] = {};
+        // A fresh client reads the host's first hello whole before anything else: the refusal
+        // takes that hello's size.
+        uint8_t refusal[HELLO_SECRET_SIZE] = {};
         int16_t type = CHUNK_DISCONNECT, reason = DISCONNECT_JOIN_LOCKED;
         std::memcpy(refusal, &type, 2);
         std::memcpy(refusal + 2, &reason, 2);
