@@ -240,8 +240,7 @@ void watch_player_waits(bool waiting)
         if (is_human(e) && e != EN && a.held_ms > window / 2 && a.waits >= SLOW_PLAYER_MIN_WAITS) {
             multi_log("Player %d (%s) held the game for %u of %u ms at %d ticks, dropping", e, player_name(e),
                       a.held_ms, window, a.waits);
-            MultiKickClient(PlayerHanyasKliens[e], DISCONNECT_WAIT_KICK);
-            drop_player(e);
+            kick_player(e, DISCONNECT_WAIT_KICK);
         }
         a.held_ms = 0;
         a.waits = 0;
@@ -264,8 +263,7 @@ void drop_silent_players()
         uint32_t silent = now - last_heard_from[e];
         if (silent <= static_cast<uint32_t>(std::max(silent_player_limit_ms, 0))) continue;
         multi_log("Player %d (%s) sent nothing for %u ms, dropping", e, player_name(e), silent);
-        MultiKickClient(PlayerHanyasKliens[e], 1);
-        drop_player(e);
+        kick_player(e, DISCONNECT_WAIT_KICK);
     }
 }
 
@@ -655,6 +653,15 @@ void drop_player(int e)
     GameDataPacket empty{0, static_cast<int16_t>(e), nullptr};
     for (int t = Multi_ido - 10; t <= Multi_ido + 6; ++t) receive_game_data(empty, t);
     send_player_left(e);
+}
+
+void kick_player(int e, int reason)
+{
+    // A kick takes the player out with its connection; one without a live connection goes alone.
+    if (find_client_connection(e))
+        MultiKickClient(PlayerHanyasKliens[e], reason);
+    else
+        drop_player(e);
 }
 
 void player_connection_lost(int client_id)

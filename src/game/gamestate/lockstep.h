@@ -226,6 +226,9 @@ bool tick_in_window(int tick);
 // The host takes player `e` out of the lockstep: empty packets of e for the ticks around the
 // running one and command 1028.
 void drop_player(int e);
+// The host kicks player `e` (the disconnect `reason` goes to its machine) and takes it out as
+// drop_player does.
+void kick_player(int e, int reason);
 // The host's connection to a machine closed in a running game: a joiner's join is released; a
 // player's missing packets up to Multi_ido + 6 become empty ones and command 1028 takes the
 // player out, without waiting for the lockstep to notice.

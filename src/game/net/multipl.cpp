@@ -648,9 +648,14 @@ void close_host_connections(int client_id, int cleanup)
         MultiPlayer* c = MultiList[k];
         if (!c || (client_id != -1 && c->my_id != client_id)) continue;
         if (game_running && client_id != -1) {
-            // The connection stays in the list, closed: the lockstep wait drops its player.
+            // The player leaves the game at once, as when its line breaks: nothing waits for its
+            // packets (the lockstep's own wait ends when the wait screen opens). The connection
+            // stays in the list, closed, until the next clean-up.
+            const bool playing = !c->closed && c->has_socket() && c->host_side();
             c->closed = true;
+            c->marked_for_deletion = 1;
             if (c->socket) c->socket->Close();
+            if (playing && multiplayer_game) player_connection_lost(c->my_id);
             continue;
         }
         if (client_id != -1 && c->has_socket() && multiplayer_game) on_player_left_lobby(c->my_id);
