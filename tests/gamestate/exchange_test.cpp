@@ -248,12 +248,12 @@ TEST_F(Exchange, OneEmpiresCommandsKeepTheirSendOrder)
     for (int i = 0; i < 4; ++i) round();
     {
         Inside in(a);
-        for (int32_t v : {7, 5, 9}) Multi_Send(40, EN, {cmd_field(v)});
+        for (int32_t v : {7, 5, 9}) Multi_Send(CMD_RESEARCH_START, EN, {cmd_field(v)});
     }
     for (int i = 0; i < 10; ++i) round();
     std::vector<int> order;
     for (const Taken& t : b.seen)
-        if (t.type == 40) order.push_back(t.value);
+        if (t.type == CMD_RESEARCH_START) order.push_back(t.value);
     EXPECT_EQ(order, (std::vector<int>{7, 5, 9}));
     expect_in_step({&a, &b});
 }

@@ -14,6 +14,9 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
   tick-flood  a seated player (it takes a lobby slot, is ready, plays) that sends nine empty tick
               packets for each of its ticks
   tick-long   the same with one packet of 32,760 bytes of its own no-op commands a tick
+  noop-flood  a seated player whose packet of each tick holds 1,800 commands of a type no
+              handler takes (10.8 KB)
+  order-flood the same with 900 orders that every machine's handler drops (10.8 KB)
   slot-request  in a running game: says hello (asks to join), asks for empires 8 and 5 (not in
               play) with slot requests, reads for 3 s and leaves
   seated      a player that plays honestly and, when the host is gone, leaves: its 5201 is
@@ -25,7 +28,8 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
               until it takes the connection at a change of host, and says that player's
               reconnect hello without the player's secret; prints "refused" when the host
               closes it within 5 s, "taken" when it does not
-The seated modes play until the host closes the connection or SECONDS are over.
+The seated modes play until the host closes the connection or SECONDS are over; one the host sent
+away in the game reports "kicked R" with the reason.
 It prints one line "hostile MODE connections N bytes B" at the end.
 """
 import socket
@@ -66,6 +70,11 @@ FIRST_TICK_SENT = 14  # a machine's first packet: the first game tick and the se
 NO_OP = 9999
 FLOOD_CHUNKS = 1000  # chunks of a flood sent at once
 DRIP_HOLD = 0.04  # how long a dripping player holds each packet
+
+
+def drip_hold(mode):
+    """How long the mode holds each packet once the host needs it; None: it sends at once."""
+    return {"drip": DRIP_HOLD}.get(mode)
 RECONNECT_EVERY = 0.03
 
 
@@ -80,8 +89,26 @@ def game_chunk(kind, value, sender, body=b""):
     return struct.pack("<hhh", kind, value, sender) + body
 
 
+# Empty-command floods: every tick's packet carries 10.8 KB of commands that do nothing:
+# 1,800 of a type no handler takes (noop-flood), or 900 orders of a real type that every
+# machine's handler drops (order-flood: dismiss agent slot -1).
+SPY_DISMISS = 71
+EMPTY_COMMAND_FLOODS = ("noop-flood", "order-flood")
+
+
+def empty_command_packet(mode, empire, tick):
+    if mode == "noop-flood":
+        commands = struct.pack("<hhh", NO_OP, empire, 0) * 1800
+    else:
+        commands = struct.pack("<hhhih", SPY_DISMISS, empire, 4, -1, 0) * 900
+    body = struct.pack("<i", tick) + commands
+    return game_chunk(CHUNK_TICK_DATA, len(body), empire, body)
+
+
 def tick_packets(mode, empire, tick):
     head = struct.pack("<i", tick)
+    if mode in EMPTY_COMMAND_FLOODS:
+        return empty_command_packet(mode, empire, tick)
     if mode == "tick-flood":
         return game_chunk(CHUNK_TICK_DATA, 4, empire, head) * 9
     if mode == "tick-long":
@@ -111,10 +138,11 @@ class Seated:
         self.client_id = self.empire = None
         self.clients = ()
         self.lost_host = False  # the host closed the connection without a disconnect
+        self.kicked = None  # the reason of the host's disconnect chunk in the game
 
     def run(self):
         s = socket.create_connection((self.host, PORT), timeout=5)
-        s.settimeout(0.005 if self.mode == "drip" else 0.05)
+        s.settimeout(0.005 if drip_hold(self.mode) else 0.05)
         out = [hello()]
         data = b""
         game = False
@@ -124,9 +152,9 @@ class Seated:
         while time.monotonic() < self.end:
             if game and next_tick is not None:
                 out.append(flood_block(self.mode, self.empire, next_tick - 1))
-                if self.mode == "drip" and next_tick is not None and next_tick <= done + 1:
+                if drip_hold(self.mode) and next_tick is not None and next_tick <= done + 1:
                     if due is None:
-                        due = time.monotonic() + DRIP_HOLD
+                        due = time.monotonic() + drip_hold(self.mode)
                     elif time.monotonic() >= due:
                         out.append(tick_packets(self.mode, self.empire, next_tick))
                         next_tick += 1
@@ -140,7 +168,7 @@ class Seated:
                 except OSError:
                     break
                 self.sent += len(block)
-                s.settimeout(0.005 if self.mode == "drip" else 0.05)
+                s.settimeout(0.005 if drip_hold(self.mode) else 0.05)
             try:
                 got = s.recv(1 << 16)
             except socket.timeout:
@@ -196,6 +224,7 @@ class Seated:
                         break
                     kind, value, _ = struct.unpack_from("<hhh", data, pos)
                     if kind == CHUNK_DISCONNECT:
+                        self.kicked = value
                         s.close()
                         return
                     size = value if kind in (CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA) + GAME_NOTICES else 0
@@ -211,7 +240,7 @@ class Seated:
                         done = struct.unpack_from("<i", body)[0]
                         if next_tick is None:
                             next_tick = done + 4
-                        while self.mode != "drip" and next_tick <= done + 5:
+                        while not drip_hold(self.mode) and next_tick <= done + 5:
                             out.append(tick_packets(self.mode, self.empire, next_tick))
                             next_tick += 1
             data = data[pos:]
@@ -306,6 +335,8 @@ def play_seated(mode, host, end, new_host=None):
         others = [c for c in seat.clients[1:] if c >= 1 and c != seat.client_id]
         opened, said, refused = claim_reconnects(new_host, others, end)
         extra = " claims %d refused %d reconnect_connections %d" % (said, refused, opened)
+    if seat.kicked is not None:
+        extra += " kicked %d" % seat.kicked
     return seat.sent, extra
 
 UNUSABLE_GAMES = [("224.0.0.1", "mc1"), ("239.255.255.250", "mc2"), ("192.168.1.255", "bcast"),
@@ -440,7 +471,7 @@ def main():
                 s.close()
             time.sleep(0.2)
     elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip",
-                  "reconnect-flood", "seated", "seated-mute", "seated-refuse"):
+                  "reconnect-flood", "seated", "seated-mute", "seated-refuse") + EMPTY_COMMAND_FLOODS:
         opened = 1
         try:
             sent, extra = play_seated(mode, host, end, sys.argv[4] if mode == "reconnect-flood" else None)

@@ -263,6 +263,63 @@ TEST(NetNamespaces, ANextHostOnePlayerGivesUpLaterIsWaitedForByTheNewHost)
     expect_honest_go_on(game, {3, 4}, {2});
 }
 
+class EmptyCommandFlood : public ::testing::TestWithParam<const char*> {};
+
+// A seated hostile player (empire 3) sends 10.8 KB of commands that do nothing for each of its
+// ticks; the honest player (empire 2) is on a line of 1 Mbit/s, which carries the game's own
+// traffic many times over. The flood reaches nobody: the honest player keeps up, is never taken
+// out, and the host and it play alike to the end.
+TEST_P(EmptyCommandFlood, AnHonestPlayerOnASlowLineKeepsUpAndPlaysToTheEnd)
+{
+    NEED_HOSTILE_MACHINES(python);
+    const std::string mode = GetParam();
+    Game game(3);
+    ASSERT_EQ(game.subnet.error(), "");
+    if (!game.subnet.slow_line(2, "1mbit")) GTEST_SKIP() << game.subnet.error();
+    constexpr int TICKS = 1500;
+    ot2test::ProcessResult hostile;
+    std::vector<std::thread> runs;
+    runs.emplace_back([&] {
+        game.results[1] = ot2test::run_process(
+            game.simrun_argv(1, TICKS, {"--net-host", "3", "--unlock-join", "--tick-ms", "20"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    runs.emplace_back([&] {
+        game.results[2] =
+            ot2test::run_process(game.simrun_argv(2, TICKS, {"--net-join", "10.77.0.1"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(2, "Setting my_id to")) << game.log_tail(2);
+    runs.emplace_back([&] {
+        hostile = ot2test::run_process(hostile_argv(game.subnet, 3, python, {mode, "10.77.0.1", "240"}),
+                                       game.dir.path());
+    });
+    for (std::thread& t : runs) t.join();
+
+    ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
+    std::printf("%s", hostile.output.c_str());
+    EXPECT_GT(reported(hostile.output, "bytes"), 1000l * 10800) << "the flood was short";
+    for (int k : {1, 2})
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    const std::string host_log = game.log(1, "multilog.!");
+    EXPECT_EQ(host_log.find("Player 2 (Joiner) held the game"), std::string::npos) << game.log_tail(1);
+    for (int k : {1, 2}) {
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 0 ")) << k << ": " << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 0 ")) << k << ": " << game.results[k].output;
+    }
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_EQ(game.day_lines(2), days1) << "the honest player's game parted from the host's";
+    EXPECT_LT(log_bytes(game.data(1)), 20ll << 20) << "the host's logs";
+    EXPECT_LT(log_bytes(game.data(2)), 20ll << 20) << "the honest player's logs";
+}
+
+INSTANTIATE_TEST_SUITE_P(NetNamespaces, EmptyCommandFlood, ::testing::Values("noop-flood", "order-flood"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
 // The host of a running game (machine 1) and its player (machine 2), at a pace of `tick_ms`
 // a tick; the hostile client at machine 3 comes on day 30, and a player joins from machine 4
 // later. The test decides when, and what the hostile one does.

@@ -4,6 +4,7 @@
 #include "lobby_fixture.h"
 #include "net_game_logs.h"
 #include "../gamestate/lockstep_fixture.h"
+#include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 #include "net/allowance.h"
 #include "net/lobby.h"
@@ -57,6 +58,17 @@ protected:
         }
         return data;
     }
+    // Orders every machine runs, `count` of them (6 bytes each: "toggle urgent research").
+    static std::vector<uint8_t> orders(int empire, int count)
+    {
+        std::vector<uint8_t> data;
+        for (int k = 0; k < count; ++k) {
+            const int16_t words[] = {CMD_RESEARCH_URGENT, static_cast<int16_t>(empire), 0};
+            const auto* p = reinterpret_cast<const uint8_t*>(words);
+            data.insert(data.end(), p, p + sizeof words);
+        }
+        return data;
+    }
     static std::vector<uint8_t> tick_chunk(int empire, int tick, const std::vector<uint8_t>& commands)
     {
         std::vector<uint8_t> body(4 + commands.size());
@@ -76,33 +88,41 @@ protected:
 };
 
 // Whatever client 1 sends for a tick, the host's and client 2's orders are in it and the tick
-// completes: one packet per empire and tick, and none may take the share of the tick that the
-// host keeps for each of the two others until theirs is in.
+// completes: one packet per empire and tick, at most one tick's share of a player's orders, and
+// none of its commands that no machine runs.
 TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
 {
-    // An even share of the tick among the three human empires, in whole no-op commands.
-    constexpr int share = MAX_TICK_DATA / 3 / 6;
+    constexpr int tick_share = PLAYER_TICK_DATA / 6; // whole orders
     const struct {
         const char* what;
         int packets;
+        int orders_each;
         int no_ops_each;
         int held; // of client 1's bytes
     } cases[] = {
-        {"nine empty packets for one tick", 9, 0, 0},
-        {"two packets of its full share", 2, share, share * 6},
-        {"one packet of 32,760 bytes of its own no-ops", 1, 5460, 0},
+        {"nine empty packets for one tick", 9, 0, 0, 0},
+        {"two packets of a tick's share", 2, tick_share, 0, tick_share * 6},
+        {"one packet of 32,760 bytes of its orders", 1, 5460, 0, tick_share * 6},
+        {"one packet of 32,760 bytes of commands no machine runs", 1, 0, 5460, 0},
+        {"a few orders among commands no machine runs", 1, 3, 2000, 18},
     };
     for (const auto& c : cases) {
         SetUp();
+        reset_command_shares();
         const int tick = kNow + NETWORK_SEND_AHEAD;
         std::vector<uint8_t> flood;
         for (int k = 0; k < c.packets; ++k) {
-            std::vector<uint8_t> chunk = tick_chunk(2, tick, no_ops(2, c.no_ops_each));
+            std::vector<uint8_t> commands = no_ops(2, c.no_ops_each / 2);
+            const std::vector<uint8_t> mine = orders(2, c.orders_each);
+            commands.insert(commands.end(), mine.begin(), mine.end());
+            const std::vector<uint8_t> rest = no_ops(2, c.no_ops_each - c.no_ops_each / 2);
+            commands.insert(commands.end(), rest.begin(), rest.end());
+            std::vector<uint8_t> chunk = tick_chunk(2, tick, commands);
             flood.insert(flood.end(), chunk.begin(), chunk.end());
         }
         feed(*links[0], flood);
-        feed(*links[1], tick_chunk(3, tick, no_ops(3, 2)));
-        std::vector<uint8_t> own = no_ops(1, 3);
+        feed(*links[1], tick_chunk(3, tick, orders(3, 2)));
+        std::vector<uint8_t> own = orders(1, 3);
         receive_game_data({static_cast<int16_t>(own.size()), 1, own.data()}, tick);
         TickRecord* r = GetFullDataByIdo(tick);
         ASSERT_NE(r, nullptr);
@@ -115,7 +135,43 @@ TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
                   1)
             << c.what << ": one packet per empire";
         EXPECT_LE(r->data_mut(), MAX_TICK_DATA);
+        EXPECT_TRUE(links[0]->connection->has_socket()) << c.what;
         TearDown();
+    }
+}
+
+// Over the ticks a player's orders take its share: a burst as big as the game's own (every ship
+// and gun of a battle ordered at once), then some PLAYER_DATA_PER_TICK bytes a tick. A flood of
+// a tick's share at every tick is cut to that after its reserve is spent; the game's own orders,
+// a battle's worth now and then and a few between, are taken whole.
+TEST_F(RunningGame, APlayersShareOfTheTicksHoldsTheGamesOwnOrdersAndCutsAFlood)
+{
+    const struct {
+        const char* what;
+        int burst_every; // ticks between two packets of `burst` orders; others hold `between`
+        int burst;
+        int between;
+        bool whole;
+    } cases[] = {
+        {"a battle's orders (119 ships and 50 guns) every 20 ticks, two orders between", 20, 919, 2, true},
+        {"a tick's share at every tick", 1, PLAYER_TICK_DATA / 6, 0, false},
+    };
+    for (const auto& c : cases) {
+        reset_command_shares();
+        long sent = 0, taken = 0;
+        std::vector<uint8_t> kept;
+        for (int tick = 100; tick < 400; ++tick) {
+            const std::vector<uint8_t> packet = orders(2, (tick - 100) % c.burst_every == 0 ? c.burst : c.between);
+            take_client_commands(2, tick, packet.data(), static_cast<int>(packet.size()), kept);
+            sent += static_cast<long>(packet.size());
+            taken += static_cast<long>(kept.size());
+        }
+        if (c.whole) {
+            EXPECT_EQ(taken, sent) << c.what;
+        } else {
+            EXPECT_LE(taken, PLAYER_DATA_RESERVE + 300l * PLAYER_DATA_PER_TICK) << c.what;
+            EXPECT_GE(taken, 300l * PLAYER_DATA_PER_TICK - 6 * 300) << c.what;
+        }
     }
 }
 
@@ -914,6 +970,54 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         }
         EXPECT_EQ(!links[0]->connection->has_socket(), c.dropped) << c.what;
         EXPECT_TRUE(links[1]->connection->has_socket()) << c.what << ": the other player";
+        new_data.osszhossz = 0; // command 1028
+        new_data.data.clear();
+    }
+    lockstep_pace_ms = pace;
+}
+
+// A wait for a player whose line is full of what the host sends it is charged to the player
+// whose commands went over their share meanwhile: that traffic is what holds the line. With no
+// such player the line itself is too slow for the game, and its player is the one dropped.
+TEST_F(RunningGame, AWaitForAPlayerWhoseLineIsFullIsChargedToWhoFilledIt)
+{
+    const int32_t pace = lockstep_pace_ms;
+    lockstep_pace_ms = 10;
+    const struct {
+        const char* what;
+        bool flood; // empire 3's orders go over its share
+        int dropped_link; // 0 empire 2, 1 empire 3
+    } cases[] = {
+        {"empire 3 floods while empire 2's line is behind", true, 1},
+        {"empire 2's line is behind on the game's own traffic", false, 0},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        VirtualClock clock;
+        reset_player_waits();
+        reset_command_shares();
+        // What the host sent empire 2 sits on its line (the test's end never reads it).
+        const std::vector<uint8_t> backlog(SEND_BACKLOG_BYTES + 1, 0);
+        links[0]->connection->socket->SendData(static_cast<int>(backlog.size()), backlog.data());
+        for (int tick = kNow; links[c.dropped_link]->connection->has_socket() && tick < kNow + 2500; ++tick) {
+            Multi_ido = tick;
+            datasend_lasts[2] = datasend_lasts[3] = tick - 1;
+            datarecv_lasts[3] = tick + 3;
+            datarecv_lasts[2] = tick - 1;
+            if (c.flood) {
+                const std::vector<uint8_t> flood = orders(3, PLAYER_TICK_DATA / 6);
+                std::vector<uint8_t> kept;
+                take_client_commands(3, tick + NETWORK_SEND_AHEAD, flood.data(), static_cast<int>(flood.size()), kept);
+            }
+            watch_player_waits(true);
+            platform::sleep_ms(40);
+            datarecv_lasts[2] = tick;
+            watch_player_waits(false);
+            platform::sleep_ms(10);
+        }
+        EXPECT_FALSE(links[c.dropped_link]->connection->has_socket()) << c.what;
+        EXPECT_TRUE(links[1 - c.dropped_link]->connection->has_socket()) << c.what << ": the other player";
         new_data.osszhossz = 0; // command 1028
         new_data.data.clear();
     }

@@ -19,6 +19,7 @@
 #include "net/lobby.h"
 #include "net/multipl.h"
 #include "net/session.h"
+#include "net/allowance.h"
 #include "platform/clock.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
@@ -182,6 +183,8 @@ struct WaitAccount {
     int waits = 0;        // waits that ended with the player among those owing
     bool owed = false;    // it owed at the last look
     uint32_t owing_ms = 0; // of the wait under way
+    bool backlog = false;  // in the wait under way the host's data to it had not gone out
+    uint32_t cut_bytes = 0; // of its commands, left out over its share in the window
 };
 WaitAccount wait_accounts[MAX_PLAYER_EMPIRES + 1];
 uint32_t wait_window_start = 0;
@@ -196,7 +199,36 @@ bool owes_packet(int e)
            datarecv_lasts[e] < datasend_lasts[e] + NETWORK_SEND_AHEAD;
 }
 
+// What the host sent the player has not gone out on its line: the player cannot answer what it
+// has not got.
+bool behind_on_its_line(int e)
+{
+    const MultiPlayer* c = find_client_connection(e);
+    return c && c->socket && c->socket->unsent_bytes() > SEND_BACKLOG_BYTES;
+}
+
+// Whom a wait for player e is charged to: e, unless the host's data to it is stuck on its line
+// and another player's commands went over their share meanwhile (that traffic fills the line;
+// honest commands never go over it), then the one of those with the most left out.
+int wait_charged_to(int e, const WaitAccount& a)
+{
+    if (!a.backlog) return e;
+    int cause = e;
+    uint32_t most = 0;
+    for (int h = 1; h <= player_count(); ++h)
+        if (h != e && h != EN && is_human(h) && wait_accounts[h].cut_bytes > most) {
+            most = wait_accounts[h].cut_bytes;
+            cause = h;
+        }
+    return cause;
+}
+
 } // namespace
+
+void note_share_cut(int e, int bytes)
+{
+    if (e >= 1 && e <= MAX_PLAYER_EMPIRES && bytes > 0) wait_accounts[e].cut_bytes += static_cast<uint32_t>(bytes);
+}
 
 void reset_player_waits()
 {
@@ -220,7 +252,6 @@ void watch_player_waits(bool waiting)
             WaitAccount& a = wait_accounts[e];
             if (!a.owed) continue;
             a.owing_ms += spent;
-            if (!waiting) ++a.waits;
         }
     }
     wait_looking = waiting;
@@ -228,10 +259,18 @@ void watch_player_waits(bool waiting)
     for (int e = 1; e <= player_count(); ++e) {
         WaitAccount& a = wait_accounts[e];
         a.owed = waiting && owes_packet(e);
-        if (a.owed) continue;
+        if (a.owed) {
+            if (behind_on_its_line(e)) a.backlog = true;
+            continue;
+        }
         // Its packet came: what the wait for it took beyond a tick's time held the game.
-        if (a.owing_ms > tick_ms) a.held_ms += a.owing_ms - tick_ms;
+        if (a.owing_ms > 0) {
+            WaitAccount& charged = wait_accounts[wait_charged_to(e, a)];
+            if (a.owing_ms > tick_ms) charged.held_ms += a.owing_ms - tick_ms;
+            ++charged.waits;
+        }
         a.owing_ms = 0;
+        a.backlog = false;
     }
     const uint32_t window = now - wait_window_start;
     if (window < static_cast<uint32_t>(std::max(slow_player_window_ms, 1))) return;
@@ -244,6 +283,7 @@ void watch_player_waits(bool waiting)
         }
         a.held_ms = 0;
         a.waits = 0;
+        a.cut_bytes = 0;
     }
     wait_window_start = now;
 }
@@ -708,6 +748,7 @@ void prepare_host_takeover(bool alone, int lost_host)
     // machine never heard from them.
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) hear_from(e);
     reset_player_waits();
+    reset_command_shares();
 }
 
 // ---- tick ring and exchange -------------------------------------------------------------
@@ -854,6 +895,77 @@ void receive_game_data(const GameDataPacket& packet, int tick)
     HandleSendFullData();
 }
 
+namespace {
+
+// What the host took of each player's packets: the share left, and the log's allowance of notes
+// of what was left out.
+struct CommandShare {
+    int32_t left = PLAYER_DATA_RESERVE;
+    int32_t tick = 0;
+    bool started = false;
+    Allowance notes{SHARE_NOTE_BURST, SHARE_NOTE_INTERVAL_MS};
+    uint32_t untold = 0; // left out and not noted
+};
+CommandShare command_shares[MAX_PLAYER_EMPIRES + 1];
+
+// Whether what was just left out of the empire's packets gets its line in the log; the count of
+// those that did not comes with the next one that does.
+bool note_left_out(CommandShare& share, int empire)
+{
+    if (!share.notes.take(platform::tick_count())) {
+        ++share.untold;
+        return false;
+    }
+    if (share.untold) multi_log("Commands of %d: %u more left out of the ticks before", empire, share.untold);
+    share.untold = 0;
+    return true;
+}
+
+} // namespace
+
+void reset_command_shares()
+{
+    for (CommandShare& share : command_shares) share = CommandShare{};
+}
+
+bool take_client_commands(int empire, int tick, const uint8_t* data, int length, std::vector<uint8_t>& kept)
+{
+    kept.clear();
+    if (empire < 1 || empire > MAX_PLAYER_EMPIRES) return length == 0;
+    CommandShare& share = command_shares[empire];
+    if (!share.started || tick > share.tick) {
+        // One packet a tick: the share grows by the ticks since the last one.
+        const int64_t grown = share.started ? int64_t(tick - share.tick) * PLAYER_DATA_PER_TICK : PLAYER_DATA_RESERVE;
+        share.left = static_cast<int32_t>(std::min<int64_t>(PLAYER_DATA_RESERVE, share.left + grown));
+        share.tick = tick;
+        share.started = true;
+    }
+    int taken = 0;
+    for (int pos = 0; pos < length;) {
+        const int n = command_length(data, pos, length);
+        if (n == 0) break; // the packet was checked whole before
+        const uint8_t* command = data + pos;
+        pos += n;
+        if (const char* why = refused_from_client(command, n, empire)) {
+            if (note_left_out(share, empire))
+                multi_log("Command %d from %d left out of tick %d: %s", read_i16(command), empire, tick, why);
+            continue;
+        }
+        if (taken + n > PLAYER_TICK_DATA || n > share.left) {
+            // The rest of the packet goes with it: a player's commands run in the order given.
+            const int rest = length - (pos - n);
+            if (note_left_out(share, empire))
+                multi_log("Commands of %d left out of tick %d: %d bytes over its share", empire, tick, rest);
+            note_share_cut(empire, rest);
+            break;
+        }
+        share.left -= n;
+        taken += n;
+        kept.insert(kept.end(), command, command + n);
+    }
+    return static_cast<int>(kept.size()) == length;
+}
+
 void send_tick_data(int tick)
 {
     int stamped = multiplayer_game ? tick + NETWORK_SEND_AHEAD : tick;
@@ -865,6 +977,13 @@ void send_tick_data(int tick)
         new_data.data.clear();
         receive_game_data({new_data.sent.osszhossz, static_cast<int16_t>(EN), new_data.sent.data.data()}, stamped);
         return;
+    }
+    // A client keeps to its share itself: the host would take no more of its packet, and the
+    // tick this machine runs holds what the others' hold.
+    std::vector<uint8_t> own;
+    if (!take_client_commands(EN, stamped, new_data.data.data(), new_data.osszhossz, own)) {
+        new_data.data = own;
+        new_data.osszhossz = static_cast<int16_t>(own.size());
     }
     std::vector<uint8_t> body(4 + new_data.osszhossz);
     int32_t t = stamped;
@@ -1289,6 +1408,7 @@ void MultiStartGame(bool joined)
         hear_from(e);
     }
     reset_player_waits();
+    reset_command_shares();
     MG_ido = Multi_ido - 10;
     last_sent_ido = 0;
     multiplayer_game = 1;

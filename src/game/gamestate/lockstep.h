@@ -200,6 +200,23 @@ TickRecord* GetFullDataByIdo(int tick);
 // out another's; a packet past that is dropped whole and still counts as arrived.
 void addgamedata(TickRecord* record, const GameDataPacket& packet);
 void receive_game_data(const GameDataPacket& packet, int tick);
+// One player's share of the ticks the host sends: its commands of one tick take at most
+// PLAYER_TICK_DATA bytes (every ship and gun of a battle ordered at once take some 5.5 KB), and
+// over the ticks PLAYER_DATA_PER_TICK bytes a tick, with PLAYER_DATA_RESERVE in reserve for
+// such a burst. The game's own commands stay far within it; what is beyond is left out of the
+// tick for everyone alike, so that no player's traffic buries another's line.
+constexpr int PLAYER_TICK_DATA = 8192;
+constexpr int PLAYER_DATA_PER_TICK = 512;
+constexpr int PLAYER_DATA_RESERVE = 16384;
+// The host takes of a client's packet for `tick` the commands some machine will run
+// (refused_from_client, commands.h), in their order, as far as they fit the sender's share (a
+// client keeps its own packets to it alike, so that it runs the tick the others run); a
+// note in the log says now and then what was left out. `kept` gets the bytes; false when it is
+// not the whole packet. (A tick a machine
+// resends to its new host is taken as it was sent: another machine may have run it so.)
+bool take_client_commands(int empire, int tick, const uint8_t* data, int length, std::vector<uint8_t>& kept);
+// Every player's share starts full (a new game, a change of host, a join).
+void reset_command_shares();
 void send_tick_data(int tick);
 void HandleSendFullData();
 void SendFullDataTo(TickRecord* record, int tick, int empire);
@@ -281,6 +298,15 @@ int32_t lockstep_tick_ms();
 void watch_player_waits(bool waiting);
 // The watch starts over (a new game, a change of host).
 void reset_player_waits();
+// Bytes of player e's commands the host left out over its share (take_client_commands): a wait
+// for another player whose line is full of that traffic is charged to e.
+void note_share_cut(int e, int bytes);
+// A host's data to a player that has not gone out beyond this many bytes: its line is behind.
+constexpr int SEND_BACKLOG_BYTES = 65536;
+// What the host leaves out of a player's packets is noted in the log, a few lines, then one in
+// this time with the count of the others.
+constexpr uint32_t SHARE_NOTE_BURST = 8;
+constexpr uint32_t SHARE_NOTE_INTERVAL_MS = 10000;
 
 // How far a client moves its game-tick clock at a run tick (ms, positive = later), from
 // the number of ticks by which the host's data is ahead.

@@ -279,12 +279,12 @@ void Newgame_send(int tipus, int who, int hossz, const void* data, int recipient
             // slot would send it away as if the lobby were full.
             if (recipient == -1 && c->awaits_hello()) continue;
             if (c->can_send_newgame)
-                c->socket->SendData(size, wire.data());
+                c->send_bytes(size, wire.data());
             else
                 multi_log("Newgame send not permitted to %d (at %d, id %d)", recipient, k, c->my_id);
         }
     } else if (MultiServer && MultiServer->has_socket() && MultiServer->can_send_newgame) {
-        MultiServer->socket->SendData(size, wire.data());
+        MultiServer->send_bytes(size, wire.data());
     }
 }
 

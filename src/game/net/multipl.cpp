@@ -76,9 +76,65 @@ bool MultiPlayer::send_chunk(int16_t type, int16_t length_field, int16_t sender,
     if (!has_socket()) return false;
     std::vector<uint8_t> chunk = build_game_chunk(type, length_field, sender, body, body_length);
     socket->send_failed = false;
-    int error = socket->SendData(static_cast<int>(chunk.size()), chunk.data());
-    if (socket->send_failed || error != 0) socket_send_failed = true;
+    int error = send_bytes(static_cast<int>(chunk.size()), chunk.data());
+    if ((socket && socket->send_failed) || error != 0) socket_send_failed = true;
     return !socket_send_failed;
+}
+
+int MultiPlayer::send_bytes(int count, const void* bytes)
+{
+    if (!socket || count <= 0) return 0;
+    // What the system took is gone for good; the ends of the messages before it are no longer
+    // needed to take anything back.
+    const uint64_t handed = given_ - static_cast<uint64_t>(socket->queued_bytes());
+    while (!message_ends_.empty() && message_ends_.front() <= handed) {
+        last_handed_end_ = message_ends_.front();
+        message_ends_.pop_front();
+    }
+    given_ += static_cast<uint64_t>(count);
+    message_ends_.push_back(given_);
+    return socket->SendData(count, bytes);
+}
+
+void MultiPlayer::send_kick(int reason)
+{
+    if (!has_socket()) return;
+    // What waits for a player who is being sent away is of no use to it: of it only the rest of
+    // the message the system already has part of goes, then the reason, at a message's start.
+    const uint64_t handed = given_ - static_cast<uint64_t>(socket->queued_bytes());
+    while (!message_ends_.empty() && message_ends_.front() <= handed) {
+        last_handed_end_ = message_ends_.front();
+        message_ends_.pop_front();
+    }
+    uint64_t keep_to = handed;
+    if (handed != last_handed_end_ && !message_ends_.empty()) keep_to = message_ends_.front();
+    const int dropped = socket->queued_bytes() - static_cast<int>(keep_to - handed);
+    if (dropped > 0) multi_log("Kick of %d: %d bytes waiting for it dropped", my_id, dropped);
+    socket->keep_queued(static_cast<int>(keep_to - handed));
+    given_ = keep_to;
+    message_ends_.clear();
+    last_handed_end_ = given_;
+    uint8_t bytes[8] = {};
+    int16_t type = CHUNK_DISCONNECT, why = static_cast<int16_t>(reason);
+    std::memcpy(bytes, &type, 2);
+    std::memcpy(bytes + 2, &why, 2);
+    send_bytes(can_send_newgame ? 8 : 6, bytes);
+    linger_on_close_ = true;
+}
+
+void MultiPlayer::close_socket()
+{
+    if (!socket) return;
+    if (linger_on_close_ && owned_socket_) {
+        if (auto* net = dynamic_cast<NetSocket*>(owned_socket_.get())) {
+            // The reason reaches the player before the connection ends.
+            owned_socket_.release();
+            socket = nullptr;
+            close_after_sending(std::unique_ptr<NetSocket>(net), KICK_LINGER_MS);
+            return;
+        }
+    }
+    socket->Close();
 }
 
 bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id, const ReconnectSecret* secret)
@@ -92,8 +148,8 @@ bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id, con
     std::memcpy(bytes, &hello, sizeof hello);
     if (secret) std::memcpy(bytes + HELLO_LONG_SIZE, secret->data(), secret->size());
     socket->send_failed = false;
-    int error = socket->SendData(secret ? HELLO_SECRET_SIZE : with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, bytes);
-    return error == 0 && !socket->send_failed;
+    int error = send_bytes(secret ? HELLO_SECRET_SIZE : with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, bytes);
+    return error == 0 && socket && !socket->send_failed;
 }
 
 void MultiPlayer::flush_receive_at_game_start()
@@ -332,6 +388,7 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
                     return reject_peer("reconnect hello with an id another connection has");
             multi_log("My_id eat! %d", hello.client_id);
             resends_ticks = true;
+            resend_until = Multi_ido + NETWORK_SEND_AHEAD;
             quiet = false; // a player again
             if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
         } else if (length >= HELLO_SECRET_SIZE) {
@@ -536,6 +593,16 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
             multi_log("Tick data for unknown tick %d (running %d) from %d dropped", tick, Multi_ido, chunk_from);
             return;
         }
+        std::vector<uint8_t> kept;
+        if (from_client && state == RECEIVE_TICK_DATA) {
+            // Ticks a machine resends to its new host may have run somewhere as the old host
+            // sent them: those are taken as they come.
+            const bool resent = Reconnecting || (resends_ticks && tick <= resend_until);
+            if (!resent && !take_client_commands(empire, tick, data, data_length, kept)) {
+                data = kept.data();
+                data_length = static_cast<int>(kept.size());
+            }
+        }
         GameDataPacket packet{static_cast<int16_t>(data_length), static_cast<int16_t>(empire), data};
         if (state == RECEIVE_TICK_DATA)
             receive_game_data(packet, tick);
@@ -632,11 +699,7 @@ void MultiKickClient(int client_id, int reason)
         QuietScope quiet_scope(c->quiet);
         multi_log("Sending disconnection data to client %d, %d in list, can_send_newgame=%d", client_id, k,
                   c->can_send_newgame);
-        uint8_t bytes[8] = {};
-        int16_t type = CHUNK_DISCONNECT, why = static_cast<int16_t>(reason);
-        std::memcpy(bytes, &type, 2);
-        std::memcpy(bytes + 2, &why, 2);
-        c->socket->SendData(c->can_send_newgame ? 8 : 6, bytes);
+        c->send_kick(reason);
     }
     close_host_connections(client_id, 1);
 }
@@ -654,7 +717,7 @@ void close_host_connections(int client_id, int cleanup)
             const bool playing = !c->closed && c->has_socket() && c->host_side();
             c->closed = true;
             c->marked_for_deletion = 1;
-            if (c->socket) c->socket->Close();
+            c->close_socket();
             if (playing && multiplayer_game) player_connection_lost(c->my_id);
             continue;
         }

@@ -128,7 +128,7 @@ void retire_connection(MultiPlayer* c)
 {
     if (!c) return;
     c->closed = true;
-    if (c->socket) c->socket->Close();
+    c->close_socket();
     if (!c->owned_by_session) return; // a test or tool owns it
     if (std::find(retired.begin(), retired.end(), c) == retired.end()) retired.push_back(c);
 }
@@ -193,6 +193,7 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
     std::string address;
     int port = 0;
     socket->get_peer_address(address, port);
+    socket->limit_send_buffer(CLIENT_SEND_BUFFER);
     const int regnum = socket->regnum;
     accept_peer(std::move(socket), address, regnum);
 }
