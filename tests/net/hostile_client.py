@@ -14,6 +14,8 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
   tick-flood  a seated player (it takes a lobby slot, is ready, plays) that sends nine empty tick
               packets for each of its ticks
   tick-long   the same with one packet of 32,760 bytes of its own no-op commands a tick
+  drip-25     a seated player that holds each of its packets 25 s (just under the host's
+              limit of silence); it reports "kicked R" when the host sent it away
   noop-flood  a seated player whose packet of each tick holds 1,800 commands of a type no
               handler takes (10.8 KB)
   order-flood the same with 900 orders that every machine's handler drops (10.8 KB)
@@ -28,8 +30,7 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
               until it takes the connection at a change of host, and says that player's
               reconnect hello without the player's secret; prints "refused" when the host
               closes it within 5 s, "taken" when it does not
-The seated modes play until the host closes the connection or SECONDS are over; one the host sent
-away in the game reports "kicked R" with the reason.
+The seated modes play until the host closes the connection or SECONDS are over.
 It prints one line "hostile MODE connections N bytes B" at the end.
 """
 import socket
@@ -70,11 +71,13 @@ FIRST_TICK_SENT = 14  # a machine's first packet: the first game tick and the se
 NO_OP = 9999
 FLOOD_CHUNKS = 1000  # chunks of a flood sent at once
 DRIP_HOLD = 0.04  # how long a dripping player holds each packet
+# The slow drip: each packet held 25 s, just under the host's 30 s limit of silence.
+SLOW_DRIP_HOLD = 25
 
 
 def drip_hold(mode):
     """How long the mode holds each packet once the host needs it; None: it sends at once."""
-    return {"drip": DRIP_HOLD}.get(mode)
+    return {"drip": DRIP_HOLD, "drip-25": SLOW_DRIP_HOLD}.get(mode)
 RECONNECT_EVERY = 0.03
 
 
@@ -470,7 +473,7 @@ def main():
             if s:
                 s.close()
             time.sleep(0.2)
-    elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip",
+    elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip", "drip-25",
                   "reconnect-flood", "seated", "seated-mute", "seated-refuse") + EMPTY_COMMAND_FLOODS:
         opened = 1
         try:

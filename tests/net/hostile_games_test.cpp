@@ -320,6 +320,48 @@ INSTANTIATE_TEST_SUITE_P(NetNamespaces, EmptyCommandFlood, ::testing::Values("no
                              return name;
                          });
 
+// A seated hostile player (empire 3) holds each of its packets 25 s, just under the host's limit
+// of silence: the host drops it once the game has waited for it half of the watch's while,
+// however few the waits, and it is told so; the host and the honest player go on alike.
+TEST(NetNamespaces, APlayerThatHoldsEachPacketJustUnderTheSilenceLimitIsDroppedAndTold)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(3);
+    ASSERT_EQ(game.subnet.error(), "");
+    constexpr int TICKS = 1500;
+    ot2test::ProcessResult hostile;
+    std::vector<std::thread> runs;
+    runs.emplace_back([&] {
+        game.results[1] = ot2test::run_process(
+            game.simrun_argv(1, TICKS, {"--net-host", "3", "--unlock-join", "--tick-ms", "10"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    runs.emplace_back([&] {
+        game.results[2] =
+            ot2test::run_process(game.simrun_argv(2, TICKS, {"--net-join", "10.77.0.1"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(2, "Setting my_id to")) << game.log_tail(2);
+    runs.emplace_back([&] {
+        hostile = ot2test::run_process(hostile_argv(game.subnet, 3, python, {"drip-25", "10.77.0.1", "150"}),
+                                       game.dir.path());
+    });
+    for (std::thread& t : runs) t.join();
+
+    ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
+    std::printf("%s", hostile.output.c_str());
+    EXPECT_EQ(reported(hostile.output, "kicked"), DISCONNECT_WAIT_KICK) << "the dripping player was not sent away";
+    for (int k : {1, 2})
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_NE(game.log(1, "multilog.!").find("held the game"), std::string::npos) << game.log_tail(1);
+    for (int k : {1, 2}) {
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 0 ")) << k << ": " << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 3 computer 1 ")) << k << ": " << game.results[k].output;
+    }
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_EQ(game.day_lines(2), days1) << "the honest player's game parted from the host's";
+}
+
 // The host of a running game (machine 1) and its player (machine 2), at a pace of `tick_ms`
 // a tick; the hostile client at machine 3 comes on day 30, and a player joins from machine 4
 // later. The test decides when, and what the hostile one does.

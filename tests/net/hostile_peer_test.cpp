@@ -925,9 +925,9 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
 namespace {
 
 // The host's watch over whom the game waits for, at a pace of 10 ms a tick: a player that
-// makes it wait most of a window beyond the pace, on many ticks, is dropped; a slower one, one
-// whose packets come just in time for the pace, a long wait on a few ticks, and a player held
-// back by another's packets are not.
+// makes it wait more than half of the watch's while beyond the pace, on many ticks or on few,
+// is dropped; a slower one, one whose packets come just in time for the pace, a single stall,
+// and a player held back by another's packets are not.
 TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
 {
     const int32_t pace = lockstep_pace_ms;
@@ -946,6 +946,9 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         // the tick's time: the game runs at its pace.
         {"its packets come just in time", 9, 1, 9, false, false},
         {"it loads a game for 8 s, then keeps up", 0, 10, 8000, false, false},
+        {"it stalls once for 12 s, then keeps up", 0, 10, 12000, false, false},
+        // However few the waits: the time counts.
+        {"it holds each packet 25 s, under the silence limit", 25000, 10, 25000, false, true},
         {"another machine holds it back", 40, 10, 40, true, false},
     };
     for (const auto& c : cases) {

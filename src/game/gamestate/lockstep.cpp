@@ -177,19 +177,46 @@ void drop_lost_players()
 
 namespace {
 
-// What the game waited for each player in the watch's window.
+// What the game waited for each player over the watch's while, in parts of it: the parts that
+// have passed the while are forgotten one by one.
+constexpr int WAIT_PARTS = 6;
 struct WaitAccount {
-    uint32_t held_ms = 0; // time the host waited while the player owed its packet, beyond a tick's
-    int waits = 0;        // waits that ended with the player among those owing
-    bool owed = false;    // it owed at the last look
+    uint32_t held_ms[WAIT_PARTS] = {};   // waits beyond a tick's time charged to it, by part
+    uint32_t cut_bytes[WAIT_PARTS] = {}; // of its commands, left out over its share, by part
+    bool owed = false;     // it owed its packet at the last look
     uint32_t owing_ms = 0; // of the wait under way
     bool backlog = false;  // in the wait under way the host's data to it had not gone out
-    uint32_t cut_bytes = 0; // of its commands, left out over its share in the window
+    uint32_t held() const
+    {
+        uint32_t n = 0;
+        for (uint32_t ms : held_ms) n += ms;
+        return n;
+    }
+    uint32_t cut() const
+    {
+        uint32_t n = 0;
+        for (uint32_t b : cut_bytes) n += b;
+        return n;
+    }
 };
 WaitAccount wait_accounts[MAX_PLAYER_EMPIRES + 1];
-uint32_t wait_window_start = 0;
+int wait_part = 0;            // the part under way
+uint32_t wait_part_start = 0; // its start
 uint32_t last_wait_look = 0;
 bool wait_looking = false;
+
+uint32_t wait_part_ms() { return static_cast<uint32_t>(std::max(slow_player_window_ms / WAIT_PARTS, 1)); }
+
+// The parts that ended since the last look are forgotten.
+void move_wait_parts(uint32_t now)
+{
+    for (int k = 0; k < WAIT_PARTS && now - wait_part_start >= wait_part_ms(); ++k) {
+        wait_part = (wait_part + 1) % WAIT_PARTS;
+        wait_part_start += wait_part_ms();
+        for (WaitAccount& a : wait_accounts) a.held_ms[wait_part] = a.cut_bytes[wait_part] = 0;
+    }
+    if (now - wait_part_start >= wait_part_ms()) wait_part_start = now; // a long gap: all forgotten
+}
 
 // The player was sent what it needs for the running tick and has not sent its packet for it.
 // A machine that sent all it could is held back by another's packets, not by itself.
@@ -216,8 +243,8 @@ int wait_charged_to(int e, const WaitAccount& a)
     int cause = e;
     uint32_t most = 0;
     for (int h = 1; h <= player_count(); ++h)
-        if (h != e && h != EN && is_human(h) && wait_accounts[h].cut_bytes > most) {
-            most = wait_accounts[h].cut_bytes;
+        if (h != e && h != EN && is_human(h) && wait_accounts[h].cut() > most) {
+            most = wait_accounts[h].cut();
             cause = h;
         }
     return cause;
@@ -227,13 +254,16 @@ int wait_charged_to(int e, const WaitAccount& a)
 
 void note_share_cut(int e, int bytes)
 {
-    if (e >= 1 && e <= MAX_PLAYER_EMPIRES && bytes > 0) wait_accounts[e].cut_bytes += static_cast<uint32_t>(bytes);
+    if (e < 1 || e > MAX_PLAYER_EMPIRES || bytes <= 0) return;
+    move_wait_parts(platform::tick_count());
+    wait_accounts[e].cut_bytes[wait_part] += static_cast<uint32_t>(bytes);
 }
 
 void reset_player_waits()
 {
     for (WaitAccount& a : wait_accounts) a = WaitAccount{};
-    wait_window_start = platform::tick_count();
+    wait_part = 0;
+    wait_part_start = platform::tick_count();
     wait_looking = false;
 }
 
@@ -246,46 +276,36 @@ void watch_player_waits(bool waiting)
 {
     const uint32_t now = platform::tick_count();
     const uint32_t tick_ms = static_cast<uint32_t>(std::max<int32_t>(lockstep_tick_ms(), 0));
-    if (wait_looking) {
-        const uint32_t spent = now - last_wait_look;
-        for (int e = 1; e <= player_count(); ++e) {
-            WaitAccount& a = wait_accounts[e];
-            if (!a.owed) continue;
-            a.owing_ms += spent;
+    move_wait_parts(now);
+    for (int e = 1; e <= player_count(); ++e) {
+        WaitAccount& a = wait_accounts[e];
+        if (wait_looking && a.owed) {
+            // The time since the last look held the game as far as the wait is beyond a tick's:
+            // it counts as it passes, so a single long wait counts too.
+            const uint32_t before = a.owing_ms;
+            a.owing_ms += now - last_wait_look;
+            const uint32_t beyond = a.owing_ms > tick_ms ? a.owing_ms - std::max(before, tick_ms) : 0;
+            wait_accounts[wait_charged_to(e, a)].held_ms[wait_part] += beyond;
+        }
+        a.owed = waiting && owes_packet(e);
+        if (a.owed) {
+            if (behind_on_its_line(e)) a.backlog = true;
+        } else {
+            a.owing_ms = 0;
+            a.backlog = false;
         }
     }
     wait_looking = waiting;
     last_wait_look = now;
+    const uint32_t limit = static_cast<uint32_t>(std::max(slow_player_window_ms, 1)) / 2;
     for (int e = 1; e <= player_count(); ++e) {
         WaitAccount& a = wait_accounts[e];
-        a.owed = waiting && owes_packet(e);
-        if (a.owed) {
-            if (behind_on_its_line(e)) a.backlog = true;
-            continue;
-        }
-        // Its packet came: what the wait for it took beyond a tick's time held the game.
-        if (a.owing_ms > 0) {
-            WaitAccount& charged = wait_accounts[wait_charged_to(e, a)];
-            if (a.owing_ms > tick_ms) charged.held_ms += a.owing_ms - tick_ms;
-            ++charged.waits;
-        }
-        a.owing_ms = 0;
-        a.backlog = false;
+        if (!is_human(e) || e == EN || a.held() <= limit) continue;
+        multi_log("Player %d (%s) held the game for %u of the last %d ms, dropping", e, player_name(e), a.held(),
+                  slow_player_window_ms);
+        a = WaitAccount{};
+        kick_player(e, DISCONNECT_WAIT_KICK);
     }
-    const uint32_t window = now - wait_window_start;
-    if (window < static_cast<uint32_t>(std::max(slow_player_window_ms, 1))) return;
-    for (int e = 1; e <= player_count(); ++e) {
-        WaitAccount& a = wait_accounts[e];
-        if (is_human(e) && e != EN && a.held_ms > window / 2 && a.waits >= SLOW_PLAYER_MIN_WAITS) {
-            multi_log("Player %d (%s) held the game for %u of %u ms at %d ticks, dropping", e, player_name(e),
-                      a.held_ms, window, a.waits);
-            kick_player(e, DISCONNECT_WAIT_KICK);
-        }
-        a.held_ms = 0;
-        a.waits = 0;
-        a.cut_bytes = 0;
-    }
-    wait_window_start = now;
 }
 
 // A connected player who sends nothing is as gone as one whose connection broke, only later.

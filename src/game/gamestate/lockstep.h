@@ -279,12 +279,12 @@ constexpr int32_t SILENT_PLAYER_LIMIT_MS = 30000;
 extern int32_t silent_player_limit_ms;
 // The host's check while it waits: drops the awaited players silent past the limit.
 void drop_silent_players();
-// The host drops a human for whom the game waited more than half of a while, on many ticks: a
-// machine that sends each packet just when it is needed, and late, holds everyone at its pace
-// without ever being silent. A long wait on a few ticks (a machine loading a game) is left
-// to the silence limit. Tests may shorten the while.
-constexpr int32_t SLOW_PLAYER_WINDOW_MS = 10000;
-constexpr int SLOW_PLAYER_MIN_WAITS = 20;
+// The host drops a human for whom the game waited more than half of the last while, counted in
+// time, however many waits it took: a machine that sends each packet just when it is needed,
+// and late, or holds each one until just before the silence limit, holds everyone at its pace
+// without ever being silent. A machine that stalls once (loading a game) stays within it.
+// Tests may shorten the while.
+constexpr int32_t SLOW_PLAYER_WINDOW_MS = 30000;
 extern int32_t slow_player_window_ms;
 // The time of a lockstep tick at the game's pace (a frame of 50 ms for each step of
 // MultiSpeed); a tool that paces its ticks itself sets its own. A wait for a player counts
@@ -294,7 +294,7 @@ constexpr int32_t GAME_FRAME_MS = 50;
 extern int32_t lockstep_pace_ms; // 0: the game's own
 int32_t lockstep_tick_ms();
 // The host's watch over whom the game waits for, at every lockstep step (`waiting`: the step
-// waits for tick data); drops the players who held the game too long at the window's end.
+// waits for tick data); drops a player at once when it has held the game too long.
 void watch_player_waits(bool waiting);
 // The watch starts over (a new game, a change of host).
 void reset_player_waits();
