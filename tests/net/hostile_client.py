@@ -26,6 +26,8 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
   seated-mute a player that plays honestly; when the host is gone its 5201 takes the others'
               reconnects and never answers them (for 25 s)
   seated-refuse the same, answering each reconnect with a disconnect chunk for a hello
+  forward     players behind one address: takes connections on its own 5200 and passes each on
+              to HOST:5200 and back, as a router's port forwarding does
   hijack      (a fourth argument: a player's client id) polls HOST:5201, a client's listener,
               until it takes the connection at a change of host, and says that player's
               reconnect hello without the player's secret; prints "refused" when the host
@@ -342,6 +344,66 @@ def play_seated(mode, host, end, new_host=None):
         extra += " kicked %d" % seat.kicked
     return seat.sent, extra
 
+def forward(host, end):
+    """Players behind one address: takes connections on this machine's 5200 and passes each on
+    to HOST:5200 and back, as a router's port forwarding does, until `end` or a little after
+    the last connection it took has ended. Returns (connections, bytes passed on)."""
+    import selectors
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("0.0.0.0", PORT))
+    listener.listen(16)
+    listener.setblocking(False)
+    picker = selectors.DefaultSelector()
+    picker.register(listener, selectors.EVENT_READ, None)
+    other = {}
+    taken = passed = 0
+    all_ended_at = None  # once every connection it took has ended, it stops a little later
+    while time.monotonic() < end:
+        if taken and not other:
+            all_ended_at = all_ended_at or time.monotonic()
+            if time.monotonic() - all_ended_at > 2:
+                break
+        else:
+            all_ended_at = None
+        for key, _ in picker.select(0.2):
+            if key.fileobj is listener:
+                try:
+                    near, _ = listener.accept()
+                    far = socket.create_connection((host, PORT), timeout=5)
+                except OSError:
+                    continue
+                taken += 1
+                for a, b in ((near, far), (far, near)):
+                    a.setblocking(True)
+                    other[a] = b
+                    picker.register(a, selectors.EVENT_READ, None)
+                continue
+            s_from = key.fileobj
+            try:
+                data = s_from.recv(1 << 16)
+            except OSError:
+                data = b""
+            to = other.get(s_from)
+            if data and to:
+                try:
+                    to.sendall(data)
+                    passed += len(data)
+                    continue
+                except OSError:
+                    pass
+            # One side ended: the other ends too.
+            for c in (s_from, to):
+                if c in other:
+                    picker.unregister(c)
+                    other.pop(c, None)
+                    c.close()
+    listener.close()
+    for c in list(other):
+        c.close()
+    return taken, passed
+
+
 UNUSABLE_GAMES = [("224.0.0.1", "mc1"), ("239.255.255.250", "mc2"), ("192.168.1.255", "bcast"),
                   ("0.0.0.1", "zero"), ("127.0.0.1", "loop")]
 
@@ -636,6 +698,8 @@ def main():
                 verdict = "refused" if sent else "none"
             s.close()
         print("hostile hijack " + verdict)
+    elif mode == "forward":
+        opened, sent = forward(host, end)
     elif mode == "irc-server":
         opened = 1
         extra = " lines %d" % serve_irc(host, int(sys.argv[4]), end)

@@ -391,12 +391,11 @@ struct LateJoin {
     }
     // Machine 4 joins the running game for `ticks` ticks; it tries again while the host turns
     // it away for a reason in `again` (a join under way).
-    void late_join(int joiner_ticks, const std::vector<std::string>& again = {})
+    void late_join(int joiner_ticks, const std::vector<std::string>& again = {}, const char* at = "10.77.0.1")
     {
         ot2test::wait_until(
             [&] {
-                late = ot2test::run_process(game.simrun_argv(4, joiner_ticks, {"--net-join", "10.77.0.1"}),
-                                            game.dir.path());
+                late = ot2test::run_process(game.simrun_argv(4, joiner_ticks, {"--net-join", at}), game.dir.path());
                 ++late_tries;
                 for (const std::string& reason : again)
                     if (late.output.find("in the lobby, reason " + reason + "\n") != std::string::npos && !host_ended)
@@ -492,7 +491,94 @@ TEST(NetNamespaces, AJoinerThatNeverGetsReadyStopsNoGameAndKeepsNoPlayerOut)
         longest = std::max(longest, seen[i].first - seen[stood_from].first);
     }
     EXPECT_LT(longest, 10.0) << "the host's game stood still";
-    EXPECT_NE(run.game.log(1, "multilog.!").find("not ready in 30000 ms: join dropped"), std::string::npos);
+    // Dropped when its time is up, or a few seconds after the late player came to wait for it.
+    EXPECT_NE(run.game.log(1, "multilog.!").find(" ms: join dropped"), std::string::npos);
+    run.expect_in_step();
+}
+
+// Players behind one address (a LAN party behind one router): a forwarder at machine 9 passes
+// seven players' connections on to the host, which sees them all come from 10.77.0.9. All get a
+// lobby place, and the eight play alike to the end.
+TEST(NetNamespaces, EightPlayersBehindOneAddressAllGetIn)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(9, 8);
+    ASSERT_EQ(game.subnet.error(), "");
+    constexpr int TICKS = 1000;
+    ot2test::ProcessResult router;
+    std::vector<std::thread> runs;
+    runs.emplace_back([&] {
+        game.results[1] =
+            ot2test::run_process(game.simrun_argv(1, TICKS, {"--net-host", "8"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    std::thread router_run([&] {
+        router = ot2test::run_process(hostile_argv(game.subnet, 9, python, {"forward", "10.77.0.1", "240"}),
+                                      game.dir.path());
+    });
+    for (int k = 2; k <= 8; ++k) {
+        runs.emplace_back([&, k] {
+            // The forwarder may not listen yet: a joiner that finds nobody tries again.
+            ot2test::wait_until(
+                [&] {
+                    game.results[k] =
+                        ot2test::run_process(game.simrun_argv(k, TICKS, {"--net-join", "10.77.0.9"}), game.dir.path());
+                    return game.results[k].output.find("cannot connect") == std::string::npos;
+                },
+                WAIT_LIMIT_S);
+        });
+        ASSERT_TRUE(game.wait_for_log(k, "Setting my_id to")) << game.log_tail(k);
+    }
+    for (std::thread& t : runs) t.join();
+    router_run.join();
+    std::printf("%s", router.output.c_str());
+    EXPECT_EQ(reported(router.output, "connections"), 7) << router.output;
+    for (int k = 1; k <= 8; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_EQ(count_lines_with(game.log(1, "multilog.!"), "New connection accepted"), 7u);
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 320u) << "1000 ticks are 320 game days";
+    for (int k = 2; k <= 8; ++k) {
+        EXPECT_TRUE(has_line(game.results[k].output, "empire " + std::to_string(k) + " computer 0 "))
+            << k << ": " << game.results[k].output;
+        EXPECT_EQ(game.day_lines(k), days1) << k << "'s game parted from the host's";
+    }
+}
+
+// Players behind one address in a running game: a hostile client at machine 3 asks to join
+// again and again and never accepts the settings, and an honest player joins through a forwarder
+// at the same machine, so that the host sees both at one address. The honest player is held out
+// for a few seconds at most: it comes in and plays its game while the hostile client is still at
+// it; a join from there while joins wait is told why.
+TEST(NetNamespaces, AJoinerBehindAHostilesAddressIsHeldOutAFewSecondsAtMost)
+{
+    NEED_HOSTILE_MACHINES(python);
+    constexpr int ATTACK_S = 60;
+    LateJoin run(3200, 20);
+    ASSERT_EQ(run.game.subnet.error(), "");
+    run.start_hostile(python, {"join-loop", "10.77.0.1", std::to_string(ATTACK_S)});
+    ot2test::ProcessResult router;
+    std::thread router_run([&] {
+        router = ot2test::run_process(
+            hostile_argv(run.game.subnet, 3, python, {"forward", "10.77.0.1", std::to_string(ATTACK_S)}),
+            run.game.dir.path());
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Turned away while another join is under way past the waiting room (6), while the game
+    // waits at a join (3), or for the few seconds joins from the address wait (17).
+    run.late_join(300, {"6", "3", "17"}, "10.77.0.3");
+    const bool hostile_still_at_it = !run.hostile_ended;
+    run.finish();
+    router_run.join();
+    ASSERT_EQ(run.hostile.exit_code, 0) << run.hostile.output;
+    std::printf("%s%s", run.hostile.output.c_str(), router.output.c_str());
+    std::printf("late player tries %d\n", run.late_tries);
+    EXPECT_TRUE(hostile_still_at_it) << "the late player came in only once the hostile client had stopped";
+    EXPECT_GE(reported(router.output, "connections"), 1) << router.output;
+    const std::string host_log = run.game.log(1, "multilog.!");
+    EXPECT_NE(host_log.find("not ready while others wait to join, in 5000 ms: join dropped"), std::string::npos)
+        << run.game.log_tail(1);
+    EXPECT_NE(host_log.find("refused: joins from there wait"), std::string::npos) << run.game.log_tail(1);
     run.expect_in_step();
 }
 

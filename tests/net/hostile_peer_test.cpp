@@ -763,10 +763,18 @@ TEST_F(RunningHost, ThePlacesOfClosedConnectionsAreTakenAgain)
     EXPECT_TRUE(stays.far->is_connected());
 }
 
+// The reason of the disconnect chunk a peer got in the lobby framing; -1 when it got none.
+int refusal_reason(const std::vector<uint8_t>& got)
+{
+    for (const Parsed& m : parse_lobby(got, HELLO_SECRET_SIZE))
+        if (m.tipus == CHUNK_DISCONNECT) return m.who;
+    return -1;
+}
+
 // A join stops the game only once its player has accepted the settings. One that never does
-// is dropped when its time is up, and joins from its address wait: 30 s, then twice as long
-// each time; another address joins meanwhile.
-TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
+// is dropped when its time is up, and new joins from its address wait a few seconds, told why
+// (reason 17); the wait is as short the next time, and a joiner whose line broke bars nothing.
+TEST_F(RunningHost, AnUnreadyJoinBarsNewJoinsFromItsAddressForAFewSecondsAndSaysWhy)
 {
     VirtualClock clock;
     auto unready_join = [&](const std::string& from) {
@@ -777,8 +785,10 @@ TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
         close_silent_connections(platform::tick_count());
         p.far->deliver();
         EXPECT_FALSE(p.far->is_connected()) << from << ": not dropped";
+        EXPECT_EQ(refusal_reason(p.seen.got), DISCONNECT_JOIN_DROPPED) << from;
         EXPECT_EQ(MultiPlayer_ClientJoinNo, 0);
     };
+    // The reason a join from the address is turned away with, or 0 when it gets the join.
     auto turned_away = [&](const std::string& from) {
         Peer& p = connect(from.c_str(), true);
         p.far->deliver();
@@ -786,40 +796,79 @@ TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
         if (!away) {
             hang_up(p);
             close_all_connections();
+            return 0;
         }
-        return away;
+        return refusal_reason(p.seen.got);
     };
-    unready_join(address(1));
-    EXPECT_TRUE(turned_away(address(1))) << "the address joined again at once";
-    platform::sleep_ms(JOIN_BAR_FIRST_MS - 1000);
-    EXPECT_TRUE(turned_away(address(1)));
-    // Another address is no bar's.
-    Peer& other = connect(address(2).c_str(), true);
+    for (int round = 0; round < 2; ++round) {
+        unready_join(address(1));
+        EXPECT_EQ(turned_away(address(1)), DISCONNECT_JOINS_WAIT) << "round " << round;
+        platform::sleep_ms(JOIN_BAR_MS - 1000);
+        EXPECT_EQ(turned_away(address(1)), DISCONNECT_JOINS_WAIT) << "round " << round;
+        EXPECT_EQ(turned_away(address(2)), 0) << "another address is no bar's";
+        platform::sleep_ms(1001);
+        EXPECT_EQ(turned_away(address(1)), 0) << "round " << round << ": the bar outlasted its few seconds";
+    }
+    Peer& broken = connect(address(3).c_str(), true);
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
-    hang_up(other);
+    hang_up(broken);
     close_all_connections();
-    platform::sleep_ms(1001);
-    unready_join(address(1)); // the bar is over: it may join, and stays unready again
-    platform::sleep_ms(JOIN_BAR_FIRST_MS);
-    EXPECT_TRUE(turned_away(address(1))) << "the second bar is no longer than the first";
-    platform::sleep_ms(JOIN_BAR_FIRST_MS);
-    EXPECT_FALSE(turned_away(address(1))) << "the second bar lasted past twice the first";
+    EXPECT_EQ(turned_away(address(3)), 0) << "a joiner whose line broke barred its address";
 }
 
-// One address holds at most four lobby places: connections that come and go from there never
-// take all of them; the host's player and another address still find one.
-TEST_F(HostAccepts, OneAddressHoldsAtMostFourLobbyPlaces)
+// Players behind one address: one that holds the join without getting ready keeps another
+// there out for a few seconds only. The other waits its turn (it is not turned away), the
+// holder yields JOIN_CONTENDED_MS later, and the one that waited gets the join; the holder's
+// next try is told to wait.
+TEST_F(RunningHost, AJoinerBehindTheAddressOfOneThatHoldsTheJoinGetsItWithinAFewSeconds)
 {
-    for (int k = 0; k < LOBBY_PLACES_PER_ADDRESS + 2; ++k) {
+    VirtualClock clock;
+    Peer& holder = connect(address(1).c_str(), true);
+    ASSERT_EQ(MultiPlayer_ClientJoinNo, 4);
+    const int16_t holder_id = PlayerHanyasKliens[4];
+    Peer& honest = connect(address(1).c_str(), true);
+    honest.far->deliver();
+    EXPECT_TRUE(honest.far->is_connected()) << "the second joiner was turned away";
+    EXPECT_EQ(PlayerHanyasKliens[4], holder_id);
+    platform::sleep_ms(JOIN_CONTENDED_MS - 1000);
+    close_silent_connections(platform::tick_count());
+    EXPECT_EQ(PlayerHanyasKliens[4], holder_id) << "the holder yielded before its few seconds";
+    platform::sleep_ms(1001);
+    close_silent_connections(platform::tick_count());
+    holder.far->deliver();
+    honest.far->deliver();
+    EXPECT_FALSE(holder.far->is_connected());
+    EXPECT_EQ(refusal_reason(holder.seen.got), DISCONNECT_JOIN_DROPPED);
+    ASSERT_EQ(MultiPlayer_ClientJoinNo, 4) << "the one that waited did not get the join";
+    EXPECT_NE(PlayerHanyasKliens[4], holder_id);
+    EXPECT_TRUE(honest.far->is_connected());
+    std::vector<Parsed> got = parse_lobby(honest.seen.got, HELLO_SECRET_SIZE);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Parsed& m) { return m.tipus == LOBBY_SETTINGS; }))
+        << "the one that waited got no settings";
+    // The holder comes again: its address waits, and the join under way stands.
+    Peer& again = connect(address(1).c_str(), true);
+    again.far->deliver();
+    EXPECT_FALSE(again.far->is_connected());
+    EXPECT_EQ(refusal_reason(again.seen.got), DISCONNECT_JOINS_WAIT);
+    send(honest, lobby_wire(LOBBY_JOIN_ACCEPTED, 4, PlayerHanyasKliens[4], int_body(0)));
+    handle_lobby_message();
+    EXPECT_NE(MultiPlayer_JoinLock, 0) << "the joiner that waited is ready: the game stops at its join";
+}
+
+// Players behind one address (a LAN party behind one router) take every lobby place there is;
+// the next, from there or elsewhere, finds the lobby full.
+TEST_F(HostAccepts, PlayersBehindOneAddressTakeEveryLobbyPlace)
+{
+    for (int k = 0; k < MAX_PLAYER_EMPIRES; ++k) {
         Peer& p = connect("10.0.0.9", true);
         p.far->deliver();
-        EXPECT_EQ(p.far->is_connected(), k < LOBBY_PLACES_PER_ADDRESS) << k;
+        EXPECT_EQ(p.far->is_connected(), k < MAX_PLAYER_EMPIRES - 1) << k;
     }
-    EXPECT_EQ(humans(), 1 + LOBBY_PLACES_PER_ADDRESS);
+    EXPECT_EQ(humans(), MAX_PLAYER_EMPIRES);
     Peer& other = connect("10.0.0.10", true);
     other.far->deliver();
-    EXPECT_TRUE(other.far->is_connected());
-    EXPECT_EQ(humans(), 2 + LOBBY_PLACES_PER_ADDRESS);
+    EXPECT_FALSE(other.far->is_connected());
+    EXPECT_EQ(refusal_reason(other.seen.got), DISCONNECT_NO_ROOM);
 }
 
 // Reconnecting gives no new chat allowance: the lines of one address's connections, one after

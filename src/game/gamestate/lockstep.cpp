@@ -1324,7 +1324,6 @@ bool release_join_of(int client_id)
     // then ends the lock with nobody taken in).
     if (joining < 1 || joining > MAX_PLAYER_EMPIRES || PlayerHanyasKliens[joining] != client_id) return false;
     multi_log("Joining player kicked: %d (%s)", joining, player_name(joining));
-    bar_joins_of(client_id);
     PlayerHanyasKliens[joining] = -2;
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayer_JoinLockUnlocked = 1;
@@ -1334,10 +1333,8 @@ bool release_join_of(int client_id)
 void cancel_join_in_progress()
 {
     if (!MultiPlayer_JoinLock || MultiPlayer_JoinLockUnlocked) return;
-    if (MultiPlayer_ClientJoinNo >= 1 && MultiPlayer_ClientJoinNo <= MAX_PLAYER_EMPIRES) {
-        bar_joins_of(PlayerHanyasKliens[MultiPlayer_ClientJoinNo]);
+    if (MultiPlayer_ClientJoinNo >= 1 && MultiPlayer_ClientJoinNo <= MAX_PLAYER_EMPIRES)
         MultiKickClient(PlayerHanyasKliens[MultiPlayer_ClientJoinNo], 8);
-    }
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayer_JoinLockUnlocked = 1;
 }

@@ -233,8 +233,8 @@ bool check_tick_arrived(int tick);
 void set_join_target(int player_empire, int tick);
 void cancel_join_in_progress();
 // The joining machine's connection is gone, or its join was dropped: the join ends with nobody
-// taken in (a join lock, if there was one, is released) and joins from its address wait a
-// while. False when that machine was not joining.
+// taken in (a join lock, if there was one, is released). False when that machine was not
+// joining.
 bool release_join_of(int client_id);
 void empty_tick_ring();
 // Whether a tick number that a peer names can be held by the ring now.

@@ -88,6 +88,8 @@ enum DisconnectReason : int {
     // Shown by the main menu only: joining found nobody at the address; hosting found the port taken.
     DISCONNECT_JOIN_FAILED = 15,
     DISCONNECT_HOST_FAILED = 16,
+    // A join refused for a few seconds: a join from the same address ended without its player.
+    DISCONNECT_JOINS_WAIT = 17,
 };
 
 // One received lobby message: [short tipus][int hossz][short who] then hossz bytes.
