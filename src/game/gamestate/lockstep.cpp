@@ -1255,19 +1255,51 @@ int count_ready_ticks(int from_tick)
     return n;
 }
 
+namespace {
+
+// The lines of a wait that every frame's pass would write: the first pass at a tick writes
+// them, then one pass in WAIT_LINE_INTERVAL_MS, with the count of the passes between.
+struct WaitLines {
+    int32_t tick = INT32_MIN;
+    Allowance lines{1, WAIT_LINE_INTERVAL_MS};
+    uint32_t passes = 0; // passes at the tick since the last lines
+    bool write = true;   // this pass writes them
+} wait_lines;
+
+void pass_of_wait(int tick)
+{
+    if (tick != wait_lines.tick) {
+        wait_lines.tick = tick;
+        wait_lines.passes = 0;
+        wait_lines.lines = Allowance{1, WAIT_LINE_INTERVAL_MS};
+    }
+    ++wait_lines.passes;
+    wait_lines.write = wait_lines.lines.take(platform::tick_count());
+}
+
+} // namespace
+
 bool check_tick_arrived(int tick)
 {
     TickRecord* r = record_in_slot(tick);
     bool ready = r && r->ready;
     if (MultiPlayer_JoinLock == 0 || MultiPlayer_JoinLock >= tick) {
-        if (!ready) multi_log("Data not arrived at %d", tick);
+        if (!ready) {
+            pass_of_wait(tick);
+            if (wait_lines.write) multi_log("Data not arrived at %d (%u passes)", tick, wait_lines.passes);
+        }
         return ready;
     }
-    multi_log("Joining locks at %d bir %d, SuperVisor=%d", tick, MultiPlayer_ClientJoinNo, SuperVisor);
     if (!MultiPlayer_JoinLockUnlocked) {
-        multi_log("MultiPlayer_JoinLockUnlocked not set, returning");
+        pass_of_wait(tick);
+        if (wait_lines.write) {
+            multi_log("Joining locks at %d bir %d, SuperVisor=%d (%u passes)", tick, MultiPlayer_ClientJoinNo,
+                      SuperVisor, wait_lines.passes);
+            multi_log("MultiPlayer_JoinLockUnlocked not set, returning");
+        }
         return false;
     }
+    multi_log("Joining locks at %d bir %d, SuperVisor=%d", tick, MultiPlayer_ClientJoinNo, SuperVisor);
     multi_log("Joining unlocked!!!");
     int joining = MultiPlayer_ClientJoinNo;
     if (joining < 0 || joining > MAX_PLAYER_EMPIRES) joining = 0;
@@ -1378,7 +1410,7 @@ void run_lockstep_step()
                 dump_multiplayer_info();
             }
         }
-        multi_log("Returning - no change");
+        if (wait_lines.write) multi_log("Returning - no change");
         return;
     }
     slow_player_wait = 0;

@@ -231,6 +231,9 @@ void send_to_other_humans(int type, int length, const void* bytes, int except_em
 int count_ready_ticks(int from_tick);
 bool check_tick_arrived(int tick);
 void set_join_target(int player_empire, int tick);
+// A machine that waits for a tick logs that it does at the first pass, then once in this time
+// with the count of its passes.
+constexpr uint32_t WAIT_LINE_INTERVAL_MS = 1000;
 void cancel_join_in_progress();
 // The joining machine's connection is gone, or its join was dropped: the join ends with nobody
 // taken in (a join lock, if there was one, is released). False when that machine was not
