@@ -81,9 +81,8 @@ bool MultiPlayer::send_chunk(int16_t type, int16_t length_field, int16_t sender,
     return !socket_send_failed;
 }
 
-int MultiPlayer::send_bytes(int count, const void* bytes)
+uint64_t MultiPlayer::bytes_handed_on()
 {
-    if (!socket || count <= 0) return 0;
     // What the system took is gone for good; the ends of the messages before it are no longer
     // needed to take anything back.
     const uint64_t handed = given_ - static_cast<uint64_t>(socket->queued_bytes());
@@ -91,6 +90,13 @@ int MultiPlayer::send_bytes(int count, const void* bytes)
         last_handed_end_ = message_ends_.front();
         message_ends_.pop_front();
     }
+    return handed;
+}
+
+int MultiPlayer::send_bytes(int count, const void* bytes)
+{
+    if (!socket || count <= 0) return 0;
+    bytes_handed_on();
     given_ += static_cast<uint64_t>(count);
     message_ends_.push_back(given_);
     return socket->SendData(count, bytes);
@@ -101,11 +107,7 @@ void MultiPlayer::send_kick(int reason)
     if (!has_socket()) return;
     // What waits for a player who is being sent away is of no use to it: of it only the rest of
     // the message the system already has part of goes, then the reason, at a message's start.
-    const uint64_t handed = given_ - static_cast<uint64_t>(socket->queued_bytes());
-    while (!message_ends_.empty() && message_ends_.front() <= handed) {
-        last_handed_end_ = message_ends_.front();
-        message_ends_.pop_front();
-    }
+    const uint64_t handed = bytes_handed_on();
     uint64_t keep_to = handed;
     if (handed != last_handed_end_ && !message_ends_.empty()) keep_to = message_ends_.front();
     const int dropped = socket->queued_bytes() - static_cast<int>(keep_to - handed);

@@ -232,6 +232,8 @@ private:
     uint32_t chat_lines_skipped_ = 0; // since the last note
     Allowance chat_skip_notes_{1, CHAT_DROP_NOTE_INTERVAL_MS};
     int kick_reason_ = DISCONNECT_INVALID_CHUNK;
+    // The bytes the system has taken of all given to the socket.
+    uint64_t bytes_handed_on();
     bool awaiting_hello_ = false;
     uint64_t given_ = 0;                 // bytes given to the socket in all
     std::deque<uint64_t> message_ends_;  // where the messages given end, of those not all gone

@@ -92,7 +92,6 @@ MultiPlayer* make_connection(std::unique_ptr<GameSocket> socket)
 // Connections that said hello while another join was under way, in the order they came.
 struct JoinWait {
     int16_t id;
-    uint32_t since;
 };
 std::vector<JoinWait> join_queue;
 uint32_t join_started_at = 0;      // the join under way began (its joiner was given the empire)
@@ -128,7 +127,7 @@ bool queue_for_join(MultiPlayer* c, uint32_t now)
     for (const JoinWait& w : join_queue)
         if (MultiPlayer* other = live_connection(w.id); other && other->peer_address == c->peer_address) ++from_there;
     if (static_cast<int>(join_queue.size()) >= JOIN_QUEUE_LIMIT || from_there >= JOIN_QUEUE_PER_ADDRESS) return false;
-    join_queue.push_back({c->my_id, now});
+    join_queue.push_back({c->my_id});
     if (!join_past_readiness() && join_contended_since == 0) join_contended_since = now;
     multi_log("Client %d (%s) waits for the join under way (%d waiting)", c->my_id, c->peer_address.c_str(),
               static_cast<int>(join_queue.size()));
