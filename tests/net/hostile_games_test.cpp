@@ -263,6 +263,32 @@ TEST(NetNamespaces, ANextHostOnePlayerGivesUpLaterIsWaitedForByTheNewHost)
     expect_honest_go_on(game, {3, 4}, {2});
 }
 
+// The host (machine 1, at a pace of `tick_ms` a tick) and an honest player (machine 2) play
+// `ticks`; the hostile client sits in empire 3 in `mode` for at most `seconds`. Returns its
+// report once every machine has ended.
+ot2test::ProcessResult play_beside_a_seated_hostile(Game& game, const std::string& python, int ticks, int tick_ms,
+                                                    const std::string& mode, int seconds)
+{
+    ot2test::ProcessResult hostile;
+    std::thread host([&] {
+        game.results[1] = ot2test::run_process(
+            game.simrun_argv(1, ticks, {"--net-host", "3", "--unlock-join", "--tick-ms", std::to_string(tick_ms)}),
+            game.dir.path());
+    });
+    EXPECT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    std::thread player([&] {
+        game.results[2] =
+            ot2test::run_process(game.simrun_argv(2, ticks, {"--net-join", "10.77.0.1"}), game.dir.path());
+    });
+    EXPECT_TRUE(game.wait_for_log(2, "Setting my_id to")) << game.log_tail(2);
+    std::thread seat([&] {
+        hostile = ot2test::run_process(
+            hostile_argv(game.subnet, 3, python, {mode, "10.77.0.1", std::to_string(seconds)}), game.dir.path());
+    });
+    for (std::thread* t : {&host, &player, &seat}) t->join();
+    return hostile;
+}
+
 class EmptyCommandFlood : public ::testing::TestWithParam<const char*> {};
 
 // A seated hostile player (empire 3) sends 10.8 KB of commands that do nothing for each of its
@@ -276,24 +302,7 @@ TEST_P(EmptyCommandFlood, AnHonestPlayerOnASlowLineKeepsUpAndPlaysToTheEnd)
     Game game(3);
     ASSERT_EQ(game.subnet.error(), "");
     if (!game.subnet.slow_line(2, "1mbit")) GTEST_SKIP() << game.subnet.error();
-    constexpr int TICKS = 1500;
-    ot2test::ProcessResult hostile;
-    std::vector<std::thread> runs;
-    runs.emplace_back([&] {
-        game.results[1] = ot2test::run_process(
-            game.simrun_argv(1, TICKS, {"--net-host", "3", "--unlock-join", "--tick-ms", "20"}), game.dir.path());
-    });
-    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
-    runs.emplace_back([&] {
-        game.results[2] =
-            ot2test::run_process(game.simrun_argv(2, TICKS, {"--net-join", "10.77.0.1"}), game.dir.path());
-    });
-    ASSERT_TRUE(game.wait_for_log(2, "Setting my_id to")) << game.log_tail(2);
-    runs.emplace_back([&] {
-        hostile = ot2test::run_process(hostile_argv(game.subnet, 3, python, {mode, "10.77.0.1", "240"}),
-                                       game.dir.path());
-    });
-    for (std::thread& t : runs) t.join();
+    const ot2test::ProcessResult hostile = play_beside_a_seated_hostile(game, python, 1500, 20, mode, 240);
 
     ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
     std::printf("%s", hostile.output.c_str());
@@ -328,24 +337,7 @@ TEST(NetNamespaces, APlayerThatHoldsEachPacketJustUnderTheSilenceLimitIsDroppedA
     NEED_HOSTILE_MACHINES(python);
     Game game(3);
     ASSERT_EQ(game.subnet.error(), "");
-    constexpr int TICKS = 1500;
-    ot2test::ProcessResult hostile;
-    std::vector<std::thread> runs;
-    runs.emplace_back([&] {
-        game.results[1] = ot2test::run_process(
-            game.simrun_argv(1, TICKS, {"--net-host", "3", "--unlock-join", "--tick-ms", "10"}), game.dir.path());
-    });
-    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
-    runs.emplace_back([&] {
-        game.results[2] =
-            ot2test::run_process(game.simrun_argv(2, TICKS, {"--net-join", "10.77.0.1"}), game.dir.path());
-    });
-    ASSERT_TRUE(game.wait_for_log(2, "Setting my_id to")) << game.log_tail(2);
-    runs.emplace_back([&] {
-        hostile = ot2test::run_process(hostile_argv(game.subnet, 3, python, {"drip-25", "10.77.0.1", "150"}),
-                                       game.dir.path());
-    });
-    for (std::thread& t : runs) t.join();
+    const ot2test::ProcessResult hostile = play_beside_a_seated_hostile(game, python, 1500, 10, "drip-25", 150);
 
     ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
     std::printf("%s", hostile.output.c_str());
