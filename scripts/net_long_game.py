@@ -2,7 +2,8 @@
 """A long network game against a hostile client, by hand (root: it makes network namespaces).
 
     scripts/net_long_game.py [--ticks 100000] [--tick-ms 10] [--seconds 60] [--keep DIR]
-                             [--hostile-next-host]
+                             [--hostile-next-host [seated-mute|seated-hello|seated-some]]
+                             [--mode noop-flood|order-flood|drip-25|forward]
 
 Eight simrun machines (10.79.0.1 .. 10.79.0.8, each in a network namespace of its own, bridged)
 play one game; a ninth namespace (10.79.0.9) runs tests/net/hostile_client.py through every mode
@@ -22,8 +23,11 @@ it has, one after the other:
   tick 70%        refused, idle-many and join-loop at the new host
 With --hostile-next-host the hostile client takes empire 2 in the lobby, before the players (seven
 machines then, machine 7 the one that leaves and joins again), plays as a seated player, and when
-the host leaves it never hosts: its 5201 takes the others' reconnects and never answers them. The
-honest machines give it up and go on under machine 2 (empire 3).
+the host leaves it never hosts: its 5201 takes the others' reconnects and, in the mode named
+(seated-mute without one), never answers them (seated-mute), answers each with the new host's
+hello and challenge and then says nothing (seated-hello), or does so for the first machine only
+and sends every other a disconnect (seated-some). The honest machines give it up and go on under
+machine 2 (empire 3).
 With --mode MODE the hostile client also does MODE:
   noop-flood, order-flood, drip-25
                   at tick 35% it joins, seated, and sends 10.8 KB of commands that do nothing
@@ -149,7 +153,8 @@ class Machine:
 
     def stop(self):
         """Ends the machine at once, without a goodbye: a host that is gone."""
-        for pid in children(self.proc.pid):
+        # ip netns exec becomes simrun itself, or runs it as its child.
+        for pid in children(self.proc.pid) + [self.proc.pid]:
             try:
                 os.kill(pid, 9)
             except OSError:
@@ -185,7 +190,8 @@ def main():
     parser.add_argument("--tick-ms", type=int, default=10)
     parser.add_argument("--keep", help="keep the machines' folders here")
     parser.add_argument("--seconds", type=int, default=60, help="how long each hostile mode keeps at it")
-    parser.add_argument("--hostile-next-host", action="store_true",
+    parser.add_argument("--hostile-next-host", nargs="?", const="seated-mute",
+                        choices=("seated-mute", "seated-hello", "seated-some"),
                         help="the hostile client in empire 2, the next host's seat, that never hosts")
     parser.add_argument("--mode", choices=EXTRA_MODES, help="one more thing the hostile client does (see above)")
     options = parser.parse_args()
@@ -267,7 +273,7 @@ def main():
         next_host_seat = None
         if options.hostile_next_host:
             # Empire 2, before any player: it plays until the host is gone.
-            next_host_seat = hostile(["seated-mute", NET + "1", str(10 * ticks)], False)
+            next_host_seat = hostile([options.hostile_next_host, NET + "1", str(10 * ticks)], False)
             while not host_log_has("Client connecting: bir 2"):
                 time.sleep(0.2)
 
@@ -327,7 +333,12 @@ def main():
         if old_host != 1 and machines[(old_host, 1)].proc.poll() is None:
             machines[(old_host, 1)].stop()
         wait_tick(ticks * 62 // 100)
-        claims["thread"].join()
+        # Its claims end a few seconds after the new host's wait; one that was taken out of the
+        # game before (dropped, or its host gone before it) is no player there and never ends.
+        claims["thread"].join(timeout=120)
+        if claims["thread"].is_alive():
+            claims["proc"].terminate()
+            claims["thread"].join()
         if next_host_seat:
             next_host_seat["thread"].join()
         # The last machine again, at the new host, for as long as the others still play.
@@ -374,7 +385,8 @@ def main():
 
     # The figures: every machine's hash of a day against the others' of that day.
     print("long game: %d ticks, %d machines and the hostile client%s, %.0f s" %
-          (ticks, last, " in empire 2" if options.hostile_next_host else "", time.monotonic() - started))
+          (ticks, last, " in empire 2 (%s)" % options.hostile_next_host if options.hostile_next_host else "",
+           time.monotonic() - started))
     hashes, seen = {}, {}
     for m in machines.values():
         for line in m.day_lines():

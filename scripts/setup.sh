@@ -10,7 +10,7 @@ target="${2:-}"
 packages=(build-essential cmake ninja-build pkg-config ccache zlib1g-dev libsdl2-dev libx11-dev libxext-dev xvfb
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-          imagemagick twolame mpg123 libmpg123-dev ffmpeg)
+          imagemagick twolame mpg123 libmpg123-dev ffmpeg libsodium-dev)
 # The rasterizer's side-by-side benchmark with Mesa's llvmpipe (skipped without it).
 packages+=(libosmesa6-dev)
 # The "fuzz" preset: clang with its sanitizer and libFuzzer runtimes, lld, the symbolizer.

@@ -31,7 +31,10 @@ SoundCue make_cue(const char* file, int flags, int volume)
     return c;
 }
 
-std::string voice_drive_root; // the drive root that held the first voice message
+// The drive root that held the first voice message. Later messages are looked for under the
+// whole root, not a drive letter: a mount point has none (`voice_drive_letter` keeps its first
+// character and nothing reads it).
+std::string voice_drive_root;
 
 constexpr int EXTRA_SOUND_ROOM = 50;
 SoundHandle extra_sounds[EXTRA_SOUND_ROOM];
@@ -498,6 +501,8 @@ SoundCue voice_cue = make_cue("", SOUND_STREAM, 100);
 int voice_location = -1;
 char voice_drive_letter = 0;
 uint8_t speech_enabled = 0;
+
+void take_speech_setting() { speech_enabled = sound_enabled; }
 
 namespace {
 

@@ -76,6 +76,9 @@ extern SoundCue voice_cue;
 extern int voice_location; // -1 unknown, 0 working folder, 1 a CD-ROM drive
 extern char voice_drive_letter;
 extern uint8_t speech_enabled;
+// `speech_enabled` becomes a copy of `sound_enabled`: the ground speech bank's start-up
+// registration and every entry of the colony view take it.
+void take_speech_setting();
 
 void play_voice_message(const char* name, bool loop);
 // Plays a voice file named as it stands in the voice's place (looping when asked); its handle,

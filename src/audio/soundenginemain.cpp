@@ -275,6 +275,7 @@ int load_whole_file(std::vector<std::unique_ptr<Record>>& records, std::vector<u
         free_slot(records, used, index);
         return r;
     }
+    rec.file = path;
     rec.size = int(h.data_length);
     rec.block_align = h.block_align;
     rec.frequency = h.samples_per_second;
@@ -291,6 +292,7 @@ int duplicate_into(std::vector<std::unique_ptr<Record>>& records, std::vector<ui
     if (take_slot(records, used, count, index) != SE_OK) return platform::SOUNDERR_OUTOFMEMORY;
     const Record& src = *records[size_t(source)];
     Record& d = *records[size_t(index)];
+    d.file = src.file;
     d.frequency = src.frequency;
     d.block_align = src.block_align;
     d.size = src.block_align ? src.size / src.block_align * src.block_align : src.size;
@@ -380,14 +382,57 @@ int sound_engine_release(SoundHandle handle)
     return SE_OK;
 }
 
+namespace {
+
+struct StartedSoundRecord {
+    std::vector<StartedSound> kept;
+    size_t logged = 0; // kept[0 .. logged) are in the log
+};
+StartedSoundRecord started_record;
+
+void note_start(const std::string& file, SoundHandle handle, int volume)
+{
+    StartedSoundRecord& r = started_record;
+    r.kept.push_back({file, handle, volume});
+    if (r.kept.size() > STARTED_SOUNDS_KEPT) {
+        r.kept.erase(r.kept.begin());
+        if (r.logged > 0) --r.logged;
+    }
+}
+
+void note_volume(SoundHandle handle, int volume)
+{
+    StartedSoundRecord& r = started_record;
+    if (r.kept.size() > r.logged && r.kept.back().handle == handle) r.kept.back().volume = volume;
+}
+
+void log_new_starts()
+{
+    StartedSoundRecord& r = started_record;
+    for (; r.logged < r.kept.size(); ++r.logged)
+        sys_log("Sound started: %s, volume %d", r.kept[r.logged].file.c_str(), r.kept[r.logged].volume);
+}
+
+} // namespace
+
+const std::vector<StartedSound>& started_sounds() { return started_record.kept; }
+
+void clear_started_sounds() { started_record = StartedSoundRecord{}; }
+
 int sound_engine_play(SoundHandle handle, int flags)
 {
     if (SoundStream* s = sound_engine_stream(handle)) return s->play(flags);
     if (StaticSound* s = static_sound(handle)) {
         s->auto_release = (flags & SOUND_AUTO_RELEASE) ? 1 : 0;
-        return play_restoring(*s->buffer, (flags & SOUND_LOOP) != 0);
+        const int r = play_restoring(*s->buffer, (flags & SOUND_LOOP) != 0);
+        if (r == SE_OK) note_start(s->file, handle, s->buffer->volume());
+        return r;
     }
-    if (PositionalSound* p = positional_sound(handle)) return play_restoring(*p->buffer, (flags & SOUND_LOOP) != 0);
+    if (PositionalSound* p = positional_sound(handle)) {
+        const int r = play_restoring(*p->buffer, (flags & SOUND_LOOP) != 0);
+        if (r == SE_OK) note_start(p->file, handle, p->buffer->volume());
+        return r;
+    }
     return SE_PLAY;
 }
 
@@ -402,7 +447,10 @@ int sound_engine_stop(SoundHandle handle)
 int sound_engine_set_volume(SoundHandle handle, int hundredths)
 {
     if (SoundStream* s = sound_engine_stream(handle)) return s->set_volume(hundredths);
-    if (SoundBuffer* b = buffer_of(handle)) b->set_volume(hundredths);
+    if (SoundBuffer* b = buffer_of(handle)) {
+        b->set_volume(hundredths);
+        note_volume(handle, b->volume());
+    }
     return SE_OK;
 }
 
@@ -440,6 +488,7 @@ void sound_engine_poll(int lazy)
     SoundEngineState& e = SoundEngine;
     if (!e.directsound) return;
     e.directsound->update(); // the mixer is pumped from here
+    log_new_starts();
     for (int i = 0; i < e.stream_count; ++i) {
         if (!e.stream_used[size_t(i)]) continue;
         SoundStream& s = *e.streams[size_t(i)];
@@ -460,6 +509,7 @@ void sound_engine_poll(int lazy)
 
 void reset_sound_engine_for_tests()
 {
+    clear_started_sounds();
     SoundEngineState& e = SoundEngine;
     e.streams.clear();
     e.statics.clear();

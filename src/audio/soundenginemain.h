@@ -65,6 +65,7 @@ int parse_wave_file(const uint8_t* bytes, size_t size, WaveHeader& out);
 
 struct StaticSound {
     std::unique_ptr<platform::SoundBuffer> buffer;
+    std::string file; // as loaded; a duplicate keeps its source's
     int size = 0;
     int block_align = 0;
     int frequency = 0;
@@ -73,6 +74,7 @@ struct StaticSound {
 
 struct PositionalSound {
     std::unique_ptr<platform::SoundBuffer> buffer;
+    std::string file;
     int size = 0;
     int block_align = 0;
     int frequency = 0;
@@ -161,6 +163,22 @@ struct SoundEngineState {
     std::string device_description;
 };
 extern SoundEngineState SoundEngine;
+
+// ---- soundenginemain.cpp: the record of started sounds ----
+
+// A whole-file or positional sound the engine started: its file and the volume it plays at
+// (hundredths of a dB). A volume set right after the start, before anything else is started
+// or the engine is polled, is the start's volume: the speech banks set it so.
+struct StartedSound {
+    std::string file;
+    SoundHandle handle = -1;
+    int volume = 0;
+};
+constexpr size_t STARTED_SOUNDS_KEPT = 256;
+// The last starts, oldest first. The poll writes each new one to the system log as
+// "Sound started: FILE, volume V", so that a run's log tells what it played.
+const std::vector<StartedSound>& started_sounds();
+void clear_started_sounds();
 
 int init_sound_engine(void* window, const std::string& device_description, int sample_rate);
 int sound_engine_load(const std::string& path, int flags, SoundHandle& out);

@@ -87,7 +87,7 @@ int read_config_file(ConfigStringList& list, const char* file_name)
     std::string name, value;
     while (std::fgets(line, sizeof line, f)) {
         if (!split_setting(line, name, value)) continue;
-        // The original stopped the program at the thirtieth pair; a long file keeps its first ones.
+        // A file longer than the table keeps its first pairs; a settings file never stops the program.
         if (list.count + 1 >= MAXCONFIGSTR) {
             sys_log("%s: more than %d settings; \"%s\" and the lines after it are ignored", file_name,
                     MAXCONFIGSTR - 1, name.c_str());

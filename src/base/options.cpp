@@ -179,7 +179,7 @@ bool read_registry_string(const char* name, char* out, int out_size)
 bool write_registry_string(const char* name, const char* text)
 {
     if (platform::registry_write(name, text ? text : "")) return true;
-    // The original lost these writes silently; a player should learn why settings vanish.
+    // A failed write is said: a player should learn why settings vanish.
     log_print(5, "Registry write failed: %s (%s)", name, platform::registry_path().c_str());
     std::fprintf(stderr, "registry: cannot write %s to %s\n", name, platform::registry_path().c_str());
     return false;

@@ -228,7 +228,7 @@ void default_fatal_handler(const std::string& message)
     auto answer = platform::message_box("Orvandel2", text, platform::BoxButtons::YesNo, platform::BoxIcon::Error);
     if (answer == platform::BoxResult::Yes && fatal_hooks.raise_exception) fatal_hooks.raise_exception();
     close_all();
-    // The original left with exit code 0 here; a fatal error is a failure.
+    // A fatal error is a failure: exit code 1 tells a caller so.
     std::_Exit(1);
 }
 

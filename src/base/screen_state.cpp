@@ -11,6 +11,8 @@ uint8_t game_paused = 0;
 uint8_t blink_100 = 0, blink_200 = 0, blink_300 = 0;
 int clock_now = 0;
 int game_tick_clock = 0;
+int transition_tick_counter = 0;
+int input_step_counter = 0;
 
 MouseMaskMap mouse_mask_map;
 int mouse_x = 0, mouse_y = 0;

@@ -38,6 +38,11 @@ extern uint8_t blink_100, blink_200, blink_300;
 // The program clock at this frame and the game tick clock (update.cpp paces them).
 extern int clock_now;
 extern int game_tick_clock;
+// The main loop's counters (update.cpp counts them): 50 ms ticks outside screen changes, which
+// the tutorial counts by and the panels rotate by, and 10 ms input steps, which the mouse
+// recordings count by. Each new game starts both from 0.
+extern int transition_tick_counter;
+extern int input_step_counter;
 
 // ---- screen_state.cpp: the mouse as the main loop latched it (mouse.cpp keeps it) ----------
 

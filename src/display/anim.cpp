@@ -95,7 +95,15 @@ bool take_frame_surface(AnimPlayer& a)
 // when it is not an animation this player can play.
 bool start_anim(AnimPlayer& a)
 {
-    const char* why = check_anim_header(a.buffer.data(), static_cast<size_t>(a.bytes_read));
+    const uint8_t* head = a.buffer.data();
+    const size_t head_size = static_cast<size_t>(a.bytes_read);
+    // A wrong magic or version is told, and what the file holds is played all the same.
+    if (head_size >= ANIM_HEADER_SIZE && std::memcmp(head, "WexelAni", 8) != 0)
+        platform::message_box("Orvandel2", "ERROR: Unknow anim format (file may be corrupted)!",
+                              platform::BoxButtons::Ok);
+    if (head_size >= ANIM_HEADER_SIZE && head[8] != '2')
+        platform::message_box("Orvandel2", "ERROR: Bad version of animation!", platform::BoxButtons::Ok);
+    const char* why = check_anim_header(head, head_size);
     if (why) {
         platform::message_box("Orvandel2", why, platform::BoxButtons::Ok);
         log_print(5, "Animation %s not played: %s", a.name.c_str(), why);
@@ -156,9 +164,7 @@ std::vector<uint32_t> upload_pixels; // reused by every upload: no allocation pe
 
 const char* check_anim_header(const uint8_t* bytes, size_t size)
 {
-    if (size < ANIM_HEADER_SIZE || std::memcmp(bytes, "WexelAni", 8) != 0)
-        return "ERROR: Unknow anim format (file may be corrupted)!";
-    if (bytes[8] != '2') return "ERROR: Bad version of animation!";
+    if (size < ANIM_HEADER_SIZE) return "ERROR: Unknow anim format (file may be corrupted)!";
     uint16_t width = read_u16(bytes + 13), height = read_u16(bytes + 15);
     if (width == 0 || height == 0 || int64_t(width) * height > MAX_ANIM_PIXELS) return "ERROR: Bad size of animation!";
     return nullptr;

@@ -85,8 +85,8 @@ namespace platform {
 struct Surface;
 }
 
-// Opens an animation file; when it cannot be opened or is not a valid animation the player
-// stays closed.
+// Opens an animation file; when it cannot be opened, or its header gives no size a frame surface
+// holds, the player stays closed.
 void open_anim(const char* name, int loop, int whole_file, float fps, int palette_flag);
 // Advances by the clock and draws the current picture at virtual (x, y).
 void update_anim(int x, int y);
@@ -95,15 +95,16 @@ void play_anim_frame(TextureSet* set);
 void close_anim();
 std::string anim_file_name();
 
-// Opens an animation held in memory (whole-file mode); false with a message when it is not
-// one this player can play.
+// Opens an animation held in memory (whole-file mode); false with a message when its header
+// gives nothing this player can play.
 bool open_anim_from_memory(const std::string& name, std::vector<uint8_t> bytes, int loop, float fps);
 void read_next_anim_frame();
 // Decodes the chunk(s) at the position into the frame pixels; false when nothing was decoded.
 bool decode_anim_frame();
 void convert_anim_palette(const uint8_t* palette, int flag);
 void upload_anim_frame_texture(platform::Surface* frame, TextureSet* set, int width, int height);
-// Why a header cannot be played, or nullptr when it can.
+// Why a header cannot be played (too short for one, or a size no frame surface holds), or
+// nullptr when it can. A wrong magic or version is only told when the file opens.
 const char* check_anim_header(const uint8_t* bytes, size_t size);
 
 // The run-coded pixels of one frame: decodes `stream` into a width x height picture whose

@@ -261,6 +261,8 @@ bool init_display()
     release_display_objects(1);
     const DisplaySetup setup = configured_display();
     // The driver whose description equals the configured name byte for byte; the first wins.
+    // The software driver is made without fail and runs the whole chain in every mode it
+    // offers, with its one Z-buffer format: it needs no trial run in 640 x 480 x 16.
     for (const std::string& description : display_drivers()) {
         if (direct_draw || description != setup.device_name) continue;
         direct_draw = new DisplayDriver{description};
@@ -298,6 +300,7 @@ int flip_screen()
         return 0;
     }
     // The flip shows the back buffer; the primary keeps the shown frame for reading back.
+    // Surfaces in system memory are never lost and never still drawing, so it is never retried.
     display_present(back_buffer, primary_surface);
     return 0;
 }

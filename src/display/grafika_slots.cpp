@@ -91,7 +91,7 @@ void init_image_slots()
 }
 
 namespace {
-// The slot table is ready from the start, as the original's static data was.
+// The slot table is set up before main runs: every caller finds it ready.
 struct SlotInit {
     SlotInit() { init_image_slots(); }
 } slot_init;
@@ -193,6 +193,7 @@ void select_image_target(int slot)
     if (valid_slot(slot)) mouse_mask_map = MouseMaskMap{image_slots[slot].raw_map, 640, 1};
 }
 
+// The screen surfaces live in system memory and are never lost: nothing to restore.
 int restore_screen_surfaces() { return 0; }
 
 void draw_image_at(int slot, int sx, int sy, int x, int y, int w, int h, int pixel_flag)

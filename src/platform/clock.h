@@ -1,10 +1,10 @@
-// Millisecond clock of the program (the GetTickCount of the original).
+// Millisecond clock of the program: the tick count the main loop's clocks run on.
 #pragma once
 #include <cstdint>
 
 namespace platform {
 
-// 32-bit millisecond tick count from the monotonic clock; wraps like the original.
+// 32-bit millisecond tick count from the monotonic clock; it wraps after about 49.7 days.
 // With OT2_CLOCK_STEP_MS=N set, a virtual clock that only moves when a frame is presented.
 uint32_t tick_count();
 

@@ -1,5 +1,4 @@
-// The crash frame: the original ran its game inside a structured-exception frame. Here a
-// fatal signal (segmentation fault, bus error, arithmetic error, illegal instruction,
+// The crash frame the game runs inside: a fatal signal (segmentation fault, bus error, arithmetic error, illegal instruction,
 // abort, breakpoint) or a C++ exception that escapes unwinds to the frame, whose caller
 // then runs its crash handling on the same thread.
 #pragma once

@@ -1,5 +1,6 @@
-// The C library random generator of the original, with its exact sequence. Cosmetic
-// effects and the lobby's seed expansion depend on it, so the host's rand() is never used.
+// The game's C library random generator (x = x * 214013 + 2531011, result bits 16 to 30),
+// one sequence on every machine. Cosmetic effects and the lobby's seed expansion depend on
+// it, so the host's rand() is never used.
 #pragma once
 #include <cstdint>
 

@@ -27,7 +27,8 @@ void feed_timers()
     if (timers.empty()) return;
     uint32_t now = tick_count();
     for (auto& [id, t] : timers) {
-        // Like the original, a late timer fires once, not once per missed interval.
+        // A late timer fires once, not once per missed interval: a stalled frame must not
+        // bring a burst of them.
         if (static_cast<int32_t>(now - t.next_due) >= 0) {
             bool pending = false;
             for (const Event& e : queue)

@@ -1,4 +1,4 @@
-// The window's message queue: what the window procedure of the original received.
+// The window's message queue: the messages the game's window procedure handles.
 // Keys arrive as the virtual-key codes below, characters as cp1252 bytes, mouse positions
 // in pixels of the display mode.
 #pragma once
@@ -43,8 +43,8 @@ bool event_waiting();
 void post_event(const Event& e);
 void post_quit(int code);
 
-// Timers of the original window: an event of kind Timer with the id every `interval_ms`
-// on the program clock until killed.
+// Window timers: an event of kind Timer with the id every `interval_ms` on the program
+// clock until killed.
 void set_timer(int id, uint32_t interval_ms);
 void kill_timer(int id);
 

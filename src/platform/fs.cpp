@@ -144,6 +144,14 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size)
 {
     std::string target = resolve_path(path);
     std::string temp = temporary_name(target);
+    // The clean-up after a failure keeps the failing call's errno for the caller's message.
+    auto fail = [&temp](int fd) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        errno = error;
+        return false;
+    };
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
     const char* p = static_cast<const char*>(data);
@@ -152,21 +160,14 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size)
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
+            return fail(fd);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    if (::fsync(fd) != 0) return fail(fd);
+    if (::close(fd) != 0) return fail(-1);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(-1);
     return true;
 }
 

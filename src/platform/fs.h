@@ -17,7 +17,8 @@ bool directory_exists(std::string_view name); // a folder, after resolving
 bool make_directories(std::string_view name);
 
 // Writes `size` bytes to `path` through a temporary file in the same folder and a rename,
-// so a reader never sees half a file and a failure leaves the old file in place.
+// so a reader never sees half a file and a failure leaves the old file in place. On a failure
+// errno says why.
 bool write_file_atomic(const std::string& path, const void* data, size_t size);
 
 // Removes the temporary files write_file_atomic left in `folder` when its process died

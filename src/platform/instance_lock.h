@@ -1,4 +1,4 @@
-// One running copy per user: the stand-in of the original's test for its own window.
+// One running copy per user: a second start finds the lock held and ends.
 // The lock file lives in OT2_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp.
 #pragma once
 #include <string>

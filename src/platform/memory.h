@@ -1,4 +1,5 @@
-// Memory status (the original's GlobalMemoryStatus), from /proc/meminfo.
+// Memory status for the start-up's low-memory warning: physical memory and page file, from
+// /proc/meminfo.
 #pragma once
 #include <cstdint>
 #include <string_view>

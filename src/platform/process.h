@@ -15,7 +15,8 @@ int spawn_process(const std::string& path, const std::vector<std::string>& args,
 // True when `path` is a regular file that this user may execute.
 bool is_executable_file(const std::string& path);
 
-// Thread priority of the original: nothing to do here.
+// The start-up raises its thread's priority; one thread runs everything, so there is
+// nothing to do here.
 void raise_thread_priority();
 
 } // namespace platform

@@ -1,4 +1,4 @@
-// The registry key of the original (HKEY_LOCAL_MACHINE\Software\...) as a text file of
+// The game's registry settings (HKEY_LOCAL_MACHINE\Software\...) kept as a text file of
 // "name=value" lines. Path: OT2_REGISTRY, else $XDG_CONFIG_HOME/orvandel2/registry.txt
 // (XDG_CONFIG_HOME defaults to ~/.config). Every write rewrites the file atomically.
 #pragma once

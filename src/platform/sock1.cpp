@@ -187,6 +187,16 @@ bool is_dotted_address(const char* text)
     return text && ::inet_pton(AF_INET, text, &a) == 1;
 }
 
+bool resolve_host_address(const char* host, std::string& dotted)
+{
+    in_addr a{};
+    if (!resolve_ipv4(host, a)) return false;
+    char text[INET_ADDRSTRLEN] = {};
+    if (!::inet_ntop(AF_INET, &a, text, sizeof text)) return false;
+    dotted = text;
+    return true;
+}
+
 bool loopback_games_listed()
 {
     const char* v = std::getenv("OT2_LOOPBACK_GAMES");

@@ -61,7 +61,7 @@ constexpr int CLOSE_DRAIN_LIMIT = 65536;    // bytes a close reads and drops at 
 // any size still fits behind a shorter queue).
 constexpr int SEND_QUEUE_LIMIT = 8 << 20;
 
-// Notifications (the bit values of the original's events).
+// Notifications, as bits the socket layer's handlers test.
 enum SocketNotification : int {
     SOCKET_EVENT_READ = 1,
     SOCKET_EVENT_WRITE = 2,
@@ -196,6 +196,9 @@ void shutdown_sockets();
 extern bool socket_frame_skip;
 // True when the text is a dotted IPv4 address.
 bool is_dotted_address(const char* text);
+// The IPv4 address of a dotted text or a host name (looked up at once, waiting for the
+// answer) as a dotted text; false when the name has none.
+bool resolve_host_address(const char* host, std::string& dotted);
 // Test harnesses only: with OT2_LOOPBACK_GAMES=1 a game announced at a loopback address
 // (127.x.x.x) is listed like one at another machine's, as tests run every program on one.
 bool loopback_games_listed();

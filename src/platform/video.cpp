@@ -299,9 +299,11 @@ void video_copy_to_buffer(Video* v, void* dest, int pitch, int dest_width, int d
     v->sws = sws_getCachedContext(v->sws, w, h, AVPixelFormat(v->frame->format), w, h, formats[format], SWS_POINT,
                                   nullptr, nullptr, nullptr);
     if (!v->sws) return;
-    // Convert the whole picture, then copy what lies inside the buffer.
-    int row = w * bytes[format];
-    std::vector<uint8_t> picture(size_t(row) * size_t(h));
+    // Convert the whole picture, then copy what lies inside the buffer. The converter writes
+    // whole vector words: rows of a width that is no multiple of them (the file says which)
+    // need the room of a row padded to 64 bytes, and the last row some more.
+    const int row = (w * bytes[format] + 63) / 64 * 64;
+    std::vector<uint8_t> picture(size_t(row) * size_t(h) + 64);
     uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
     int strides[4] = {row, 0, 0, 0};
     sws_scale(v->sws, v->frame->data, v->frame->linesize, 0, h, planes, strides);

@@ -426,6 +426,44 @@ TEST_F(Speech, CooldownPerSpeakerAndCategory)
     EXPECT_EQ(play_speech(bank, 2, 0), 0);
 }
 
+// The engine's record of what it started: a spoken line with its file and the volume the bank
+// gave it right after the start, a cue with the volume it started at; the poll writes both to
+// the system log once.
+TEST_F(Speech, TheEngineRecordsEachStartWithItsFileAndVolume)
+{
+    const int saved_volume = sound_volume;
+    const int saved_log[3] = {nolog, singlelog, loglevel};
+    nolog = 0, singlelog = 1, loglevel = 3;
+    open_log_files();
+    clear_started_sounds();
+    sound_volume = 50;
+    ASSERT_EQ(play_speech(bank, 2, 5), 0);
+    SoundHandle cue = -1;
+    ASSERT_EQ(sound_engine_load("s8.wav", 0, cue), 0);
+    sound_engine_set_volume(cue, -700);
+    ASSERT_EQ(sound_engine_play(cue, 0), 0);
+    sound_engine_set_volume(cue, -300);
+    sound_engine_poll(0);
+    sound_engine_set_volume(cue, -100); // after the poll: a change of a sound that plays
+    sound_engine_poll(0);
+    close_log_files();
+    nolog = saved_log[0], singlelog = saved_log[1], loglevel = saved_log[2];
+    sound_volume = saved_volume;
+    ASSERT_EQ(started_sounds().size(), 2u);
+    EXPECT_EQ(started_sounds()[0].file, "s2.wav");
+    EXPECT_EQ(started_sounds()[0].volume, volume_to_attenuation(50));
+    EXPECT_EQ(started_sounds()[1].file, "s8.wav");
+    EXPECT_EQ(started_sounds()[1].handle, cue);
+    EXPECT_EQ(started_sounds()[1].volume, -300) << "set right after the start, before the poll";
+    const std::string log = read_file("syslog.!");
+    const std::string line = "Sound started: s2.wav, volume " + std::to_string(volume_to_attenuation(50));
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("Sound started: s8.wav, volume -300"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sound started", log.find("Sound started: s8.wav") + 1), std::string::npos)
+        << "each start logged once\n"
+        << log;
+}
+
 TEST_F(Speech, EmpireSelectsTheVoiceSet)
 {
     unlink("s2.wav");

@@ -68,14 +68,15 @@ protected:
 };
 
 // Full red pixels of the 3D view: the brackets of a revealed planetary gun's marker (an
-// enemy ship's marker line is a darker, see-through red).
+// enemy ship's marker line is a darker, see-through red, and where a hit's flash glows behind
+// it, an orange red).
 int marker_pixels(const std::string& frame)
 {
     int n = 0;
     for (int y = 30; y < 380; ++y)
         for (int x = 0; x < 540; ++x) {
             const uint32_t p = shot_pixel(frame, x, y);
-            n += (p >> 16 & 255) > 230 && (p >> 8 & 255) < 60 && (p & 255) < 60;
+            n += (p >> 16 & 255) > 230 && (p >> 8 & 255) < 30 && (p & 255) < 30;
         }
     return n;
 }
@@ -107,6 +108,9 @@ TEST_F(BattleEndToEnd, BattleOpensTheScreenAndTakesOrdersByMouse)
     if (const char* keep = std::getenv("OT2_KEEP_FRAMES")) ot2test::write_file(std::string(keep) + "/e2e.log", log);
     EXPECT_NE(log.find("spacewar belep"), std::string::npos) << "screen 11 was entered";
     EXPECT_EQ(count_of(log, "Command arrived: Space battle - move ship"), 8u);
+    // The ships answer the move, and the hits sound: the sound engine's log of what it started.
+    EXPECT_NE(log.find("Sound started: Sounds/Colony/Speech/Move/H_soldier"), std::string::npos) << "the move's voice";
+    EXPECT_NE(log.find("Sound started: sounds/Spacewar/Destructions/Chainblast"), std::string::npos) << "a hit's blast";
     // The view shows the battle: ships lit inside the 3D view and blips on the radar.
     const std::string frame = shot(0);
     ASSERT_EQ(frame.size(), 921656u);

@@ -8,8 +8,10 @@
 #include "gamestate/calendar.h"
 #include "info/tutorial.h"
 #include "platform/clock.h"
+#include "platform/events.h"
 #include "sample_sound.h"
 #include "base/screen_state.h"
+#include "shell/keys.h"
 #include "shell/main.h"
 #include "base/switches.h"
 #include "starmap/scene.h"
@@ -140,6 +142,54 @@ TEST_F(BattleEnterLeave, EveryScreenIsLockedWhileTheBattleIsShownAndTheLessonsLo
     EXPECT_EQ(b.active, 0);
     EXPECT_EQ(locks_now(), lesson);
     EXPECT_EQ(game_speed_locked, 0);
+}
+
+// However the finished battle is handed back, the player has the game's speed again on the star
+// map: the speed keys set it and Space pauses, whether the fly-out ended first or the player
+// asked for the star map once more while it flew.
+TEST_F(BattleEnterLeave, AfterTheFinishedBattleIsHandedBackTheSpeedKeysWork)
+{
+    auto press = [](int vk) {
+        window_procedure(platform::Event{platform::EventKind::KeyDown, vk});
+        window_procedure(platform::Event{platform::EventKind::KeyUp, vk});
+        process_key_events();
+    };
+    const struct {
+        const char* how;
+        bool flight_ends;
+    } cases[] = {
+        {"after the fly-out", true},
+        {"asked for again during the fly-out", false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        SpaceBattle& b = started();
+        set_game_speed(1);
+        enter_from(SCREEN_STARMAP);
+        end_flight(b);
+        b.finished = 1;
+        if (c.flight_ends) {
+            leave_for(b, SCREEN_STARMAP);
+        } else {
+            current_screen = SCREEN_STARMAP;
+            screen_change_pending = 1;
+            leave_space_battle();
+            ASSERT_EQ(current_screen, SCREEN_BATTLE) << c.how << ": the fly-out first";
+            current_screen = SCREEN_STARMAP;
+            leave_space_battle();
+            previous_screen = SCREEN_BATTLE;
+            screen_change_pending = 0;
+        }
+        ASSERT_EQ(b.active, 0) << c.how << ": the battle was not handed back";
+        ASSERT_EQ(current_screen, SCREEN_STARMAP) << c.how;
+        press('3');
+        EXPECT_EQ(game_speed_setting, 3) << c.how << ": the speed keys are dead";
+        EXPECT_EQ(game_paused, 0) << c.how;
+        press(platform::VK_SPACE);
+        EXPECT_EQ(game_paused, 1) << c.how << ": Space does not pause";
+        game_paused = 0;
+        TearDown();
+    }
 }
 
 // A game prepared (loaded from the options screen) while an unfinished battle was shown starts

@@ -4,6 +4,7 @@
 #include "battlescreen/battle_screen.h"
 #include "battlescreen/battle_view.h"
 #include "engine3d/rotate.h"
+#include "gamestate/calendar.h"
 #include "engine3d/scene.h"
 #include "info/tutorial.h"
 #include "platform/clock.h"
@@ -88,6 +89,7 @@ TEST_F(BattleScreenScene, LeavingFliesOutFirstAndHandsTheFinishedBattleBackOnce)
     leave_space_battle();
     EXPECT_EQ(b.active, 0);
     EXPECT_EQ(space_battle_stats.space_finished, finished_before + 1);
+    EXPECT_EQ(game_speed_locked, 0) << "the battle handed back holds the game's speed";
     leave_space_battle();
     EXPECT_EQ(space_battle_stats.space_finished, finished_before + 1);
 }

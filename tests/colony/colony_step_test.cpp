@@ -249,6 +249,32 @@ TEST_F(ColonyTest, AColonyWithoutBuildingsIsGivenUp)
     EXPECT_EQ(Bolygok[1].pTulaj, 0);
 }
 
+// A count out of step with the list (a saved game or a scenario that wrote it) is counted
+// anew by the evaluation: abandonment and placement read it.
+TEST_F(ColonyTest, TheEvaluationCountsTheTypedEntriesAnew)
+{
+    struct Case {
+        const char* why;
+        int stored;
+    } cases[] = {{"a count of 0 would give the colony up", 0}, {"a count past the list", 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_building_tables();
+        colony(1, OWNER, 5000);
+        put(1, 1);
+        int gone = put(1, 2);
+        put(1, 2);
+        remove_planet_object(1, gone);
+        // The empty slot keeps the markers of its last evaluation.
+        Buildings[1][gone].flags = static_cast<uint8_t>(Buildings[1][gone].flags | eNincsAram | NO_PEOPLE);
+        BuildingUsed[1] = c.stored;
+        simulate_colony(0, 1);
+        EXPECT_EQ(BuildingUsed[1], 2);
+        EXPECT_EQ(Bolygok[1].pTulaj, OWNER);
+        EXPECT_EQ(at(1, gone).flags & (eNincsAram | NO_PEOPLE), 0) << "every entry loses the markers";
+    }
+}
+
 TEST_F(ColonyTest, RepairsEveryTickByTheRepairRate)
 {
     colony(1, OWNER, 100000);

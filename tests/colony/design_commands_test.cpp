@@ -11,6 +11,7 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/simulation.h"
 #include "gamestate/units.h"
 
@@ -212,6 +213,44 @@ TEST_F(DesignCommands, SellingUnitsStationedAtAnOwnPlanet)
     EXPECT_DOUBLE_EQ(money(E), 100000 + 2000) << "half of four units' cost";
 }
 
+// After the design commands the star map follows the fleets: a selected fleet that a
+// scrapping emptied away gives way to another of ours (its name entry closes with it), and a
+// refit has the fleet's units shown anew.
+TEST_F(DesignCommands, TheStarMapFollowsTheFleetsTheCommandsChanged)
+{
+    ASSERT_EQ(EN, E);
+    static int moved = 0;
+    moved = 0;
+    star_map_hooks.selection_moved = [] { ++moved; };
+    const int kept = create_fleet("Kept", E, 0, 30.0f, 30.0f, 1.0f);
+    add_ship_entry(kept, SHIP);
+    recount_fleet_totals();
+    StarmapMode = 2;
+    AktFleet = kept;
+    run({ints(CMD_DESIGN_DELETED, E, {SHIP, 1, fleet})});
+    EXPECT_EQ(moved, 0) << "the selected fleet is still there";
+    EXPECT_EQ(AktFleet, kept);
+
+    const int successor = new_design(E, E);
+    Tervek[E][successor] = Tervek[E][SHIP];
+    Tervek[E][SHIP].tUpgradeMire = successor;
+    star_map_panels.fleet_panel_refresh = false;
+    run({ints(CMD_DESIGN_REFIT, E, {SHIP, kept})});
+    EXPECT_TRUE(star_map_panels.fleet_panel_refresh);
+    EXPECT_EQ(count_design_units(E, kept, successor), 1);
+
+    const int last = create_fleet("Last", E, 0, 40.0f, 40.0f, 1.0f);
+    add_ship_entry(last, SHIP);
+    recount_fleet_totals();
+    AktFleet = last;
+    run({ints(CMD_DESIGN_DELETED, E, {SHIP, 1, last})});
+    EXPECT_FALSE(fleet_in_use(last)) << "the scrapping emptied it away";
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(StarmapMode, 2);
+    EXPECT_TRUE(owns_fleet(E, AktFleet));
+    star_map_hooks.selection_moved = nullptr;
+}
+
 TEST_F(DesignCommands, HostilePayloadsChangeNothing)
 {
     int foreign_fleet = create_fleet("Theirs", OTHER, 0, 20.0f, 20.0f, 1.0f);
@@ -243,6 +282,8 @@ TEST_F(DesignCommands, HostilePayloadsChangeNothing)
                                 reinterpret_cast<const uint8_t*>(Tervek[OTHER]) +
                                     (DesignCount[OTHER] + 1) * sizeof(TervTipus));
     int count = DesignCount[E];
+    // The selection as the star map's handler leaves it, earlier in every tick.
+    check_local_selection();
     std::vector<uint8_t> whole = state_test::whole_state();
     run({
         finished(E, 1, 0, unended, 0),

@@ -94,6 +94,68 @@ TEST_F(ColonyDrawTest, TheInformationPanelShinesWithItsBrightness)
     EXPECT_GT(differing(calm, flicker, {5, 423, 167, 424}), 100);
 }
 
+// Each panel shines with its own brightness: raised for one panel alone, that panel's fill and
+// border light up and no other panel's pixels change, with the settings panel closed (the
+// information panel is then panel 0) and open (it is panel 0, the information panel 1).
+TEST_F(ColonyDrawTest, EachPanelShinesWithItsOwnBrightness)
+{
+    const Rect settings{319, 33, 621, 359}, info{5, 423, 167, 475}, left{6, 403, 83, 420}, right{89, 403, 166, 420};
+    const struct {
+        const char* layout;
+        bool settings_open;
+        std::vector<Rect> panels; // in panel order
+    } layouts[] = {
+        {"settings panel closed", false, {info, left, right}},
+        {"settings panel open", true, {settings, info, left, right}},
+    };
+    for (const auto& l : layouts) {
+        colony_screen.SettingsPanelOpen = l.settings_open;
+        settle();
+        auto lit_alone = [&](int n) {
+            for (float& b : colony_screen.panels.brightness) b = 0.9f;
+            if (n >= 0) colony_screen.panels.brightness[n] = 1.9f;
+            return frame();
+        };
+        const std::vector<uint32_t> calm = lit_alone(-1);
+        for (int n = 0; n < int(l.panels.size()); ++n) {
+            const std::vector<uint32_t> lit = lit_alone(n);
+            if (l.settings_open && n == 1) keep(lit, "colony_info_panel_lit.bmp");
+            for (int k = 0; k < int(l.panels.size()); ++k) {
+                const Rect& r = l.panels[size_t(k)];
+                const int changed = differing(calm, lit, r);
+                if (k == n)
+                    EXPECT_GT(changed, (r.x1 - r.x0) * (r.y1 - r.y0) / 4) << l.layout << ": panel " << n << " stays dark";
+                else
+                    EXPECT_EQ(changed, 0) << l.layout << ": panel " << k << " shines with panel " << n << "'s brightness";
+            }
+        }
+    }
+}
+
+// The pointer entering a panel starts that panel's hover glow and no other's.
+TEST_F(ColonyDrawTest, TheGlowStartsOnTheHoveredPanelOnly)
+{
+    colony_screen.SettingsPanelOpen = true;
+    settle();
+    const struct {
+        const char* panel;
+        int x, y, n;
+    } cases[] = {
+        {"the settings panel", 470, 200, 0},
+        {"the information panel", 80, 450, 1},
+        {"the left button panel", 44, 411, 2},
+        {"the right button panel", 127, 411, 3},
+    };
+    for (const auto& c : cases) {
+        for (float& g : colony_screen.panels.hover_glow) g = 0;
+        colony_screen.panels.last_hovered = -1;
+        mouse_x = c.x, mouse_y = c.y;
+        frame();
+        EXPECT_EQ(colony_screen.panels.last_hovered, c.n) << c.panel;
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(colony_screen.panels.hover_glow[n], n == c.n ? 1.0f : 0.0f) << c.panel << ", panel " << n;
+    }
+}
+
 // The pointer entering a panel starts its hover glow; the screen's input step lets it fade out.
 TEST_F(ColonyDrawTest, AHoveredPanelGlowsAndTheGlowFades)
 {
@@ -140,6 +202,54 @@ TEST_F(ColonyDrawTest, TheStopButtonShowsWhileTheSelectedGroupsMove)
         else
             EXPECT_EQ(differing(standing, px, button), 0) << c.why;
     }
+}
+
+// The demolish button of a building shows for the building selected, or for the turrets of
+// one building; turrets of two buildings name no building, whichever comes first.
+TEST_F(ColonyDrawTest, TheBuildingButtonsFollowTheSelectedBuildingOrTheTurretsOfOne)
+{
+    reset_building_tables();
+    Bolygok[1].pLakossag = 100000;
+    const int gun = build_on_planet_checked(1, 28, true, 0);
+    const int other = build_on_planet_checked(1, 28, true, 0);
+    ASSERT_GT(gun, 0);
+    ASSERT_GT(other, 0);
+    GrWar& w = *ground_war(1);
+    const int t1 = add_tank_group(w, 1, 10, 1, 0, false, 12, 12, 0);
+    const int t2 = add_tank_group(w, 1, 10, 1, 0, false, 30, 30, 0);
+    ASSERT_GE(t1, 0);
+    ASSERT_GE(t2, 0);
+    for (int s : {t1, t2}) w.group(s)->flags |= TG_TURRET;
+    w.group(t1)->building = gun;
+    SelectedBuilding = 0;
+    settle();
+    const std::vector<uint32_t> nothing = frame();
+    const Rect demolish{212, 443, 243, 474};
+    struct Case {
+        const char* why;
+        int selected_building;
+        bool first_selected, second_selected;
+        int second_building;
+        bool shown;
+    } cases[] = {
+        {"the selected building", gun, false, false, gun, true},
+        {"the turrets of one building", 0, true, true, gun, true},
+        {"turrets of two buildings", 0, true, true, other, false},
+        {"nothing selected", 0, false, false, gun, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SelectedBuilding = c.selected_building;
+        w.group(t2)->building = c.second_building;
+        for (auto [s, on] : {std::pair{t1, c.first_selected}, std::pair{t2, c.second_selected}})
+            w.group(s)->flags = on ? (w.group(s)->flags | TG_SELECTED) : (w.group(s)->flags & ~TG_SELECTED);
+        const std::vector<uint32_t> px = frame();
+        if (c.shown)
+            EXPECT_GT(differing(nothing, px, demolish), 300);
+        else
+            EXPECT_EQ(differing(nothing, px, demolish), 0);
+    }
+    SelectedBuilding = 0;
 }
 
 // The building menu, once it shows, lies over the building panel: the kind's figures beside the

@@ -135,6 +135,19 @@ protected:
         g->charges = charges;
         return slot;
     }
+    // Speakers 1 to 9 with a selection answer each; the cool-down of speaker `key`'s answer.
+    static void fill_selection_speech()
+    {
+        for (int s = 1; s <= 9; ++s) add_speech_sample(ground_speech, "sounds/groundwar/test.wav", s, 1);
+    }
+    static int selection_speech_cooldown(int key)
+    {
+        for (SpeechSpeaker* sp = ground_speech.first.get(); sp; sp = sp->next.get())
+            if (sp->key == key)
+                for (SpeechCategory* c = sp->categories.get(); c; c = c->next.get())
+                    if (c->category == 1) return c->cooldown;
+        return -1;
+    }
     static void expect_sent(const std::vector<Expected>& expected, const char* why)
     {
         const auto got = sent_commands();
@@ -780,14 +793,8 @@ namespace {
 // not; the first of them answers unless it is a mine.
 TEST_F(ColonyScreenInput, SelectAllTakesTheOwnGroupsAndTheFirstAnswers)
 {
-    for (int s = 1; s <= 9; ++s) add_speech_sample(ground_speech, "sounds/groundwar/test.wav", s, 1);
-    auto cooldown = [](int key) {
-        for (SpeechSpeaker* sp = ground_speech.first.get(); sp; sp = sp->next.get())
-            if (sp->key == key)
-                for (SpeechCategory* c = sp->categories.get(); c; c = c->next.get())
-                    if (c->category == 1) return c->cooldown;
-        return -1;
-    };
+    fill_selection_speech();
+    const auto cooldown = selection_speech_cooldown;
     for (bool mine_first : {false, true}) {
         SCOPED_TRACE(mine_first ? "a mine first" : "a tank first");
         reset_ground_wars();
@@ -810,6 +817,40 @@ TEST_F(ColonyScreenInput, SelectAllTakesTheOwnGroupsAndTheFirstAnswers)
         EXPECT_TRUE(w.group(second)->flags & TG_SELECTED);
         EXPECT_EQ(ground_selection_owner, EN);
         EXPECT_EQ(cooldown(first % 3 + 1), mine_first ? 0 : SPEECH_COOLDOWN_STEPS);
+    }
+    ground_speech = SpeechBank{};
+}
+
+// Letting go of the left button over the surface: the first selected group answers when it
+// is one of ours and no mine; a release after no left press, or a foreign first group, is silent.
+TEST_F(ColonyScreenInput, ASelectionLetGoOnTheSurfaceAnswers)
+{
+    fill_selection_speech();
+    const auto cooldown = selection_speech_cooldown;
+    struct Case {
+        const char* why;
+        int first_owner;
+        uint32_t first_flags;
+        bool left_held;
+        bool answers;
+    } cases[] = {
+        {"our tank after a left press", EN, 0, true, true},
+        {"a release with no left press before it", EN, 0, false, false},
+        {"our mine", EN, TG_MINE, true, false},
+        {"a foreign group first", 3, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_ground_wars();
+        for (int k = 0; k < SPEECH_COOLDOWN_STEPS; ++k) age_speech_cooldowns(ground_speech);
+        current_planet = FOREIGN;
+        const int first = group(FOREIGN, c.first_owner, TG_SELECTED | c.first_flags);
+        group(FOREIGN, EN, TG_SELECTED);
+        ASSERT_EQ(cooldown(first % 3 + 1), 0);
+        colony_screen.left_was_held = c.left_held;
+        pass(19, false, false, false, true);
+        release();
+        EXPECT_EQ(cooldown(first % 3 + 1), c.answers ? SPEECH_COOLDOWN_STEPS : 0);
     }
     ground_speech = SpeechBank{};
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <tuple>
 
 using ot2test::CatchFatalErrors;
@@ -288,32 +290,57 @@ TEST(AnimLzss, WriterRoundTrip)
     EXPECT_EQ(out, data);
 }
 
-TEST_F(AnimPlayerTest, BadHeadersAreRefusedAndLeaveTheSlotEmpty)
+// A wrong magic or version is told in a box and the file plays all the same; a header that
+// gives no frame size is told and refused, and leaves the slot empty.
+TEST_F(AnimPlayerTest, BadHeadersAreToldAndOnlyASizeWithoutPixelsIsRefused)
 {
     TempDir dir;
     ScopedEnv answers("OT2_BOX_ANSWERS", nullptr);
-    auto good = animwriter::write_anim(2, 2, test_palette(0), test_frames(2, 2, 1), {});
+    const auto palette = test_palette(0);
+    const auto frames = test_frames(2, 2, 1);
+    auto good = animwriter::write_anim(2, 2, palette, frames, {});
     struct Case {
         size_t at;
         uint8_t value;
-        const char* why;
+        const char* box; // the text told
+        bool plays;
     } cases[] = {
-        {0, 'w', "magic"},
-        {8, '3', "version"},
-        {13, 0, "zero width"},
+        {0, 'w', "ERROR: Unknow anim format (file may be corrupted)!", true},
+        {8, '3', "ERROR: Bad version of animation!", true},
+        {13, 0, "ERROR: Bad size of animation!", false},
     };
+    std::vector<uint32_t> first_frame;
+    for (uint8_t c : frames[0].pixels) first_frame.push_back(rgb(palette, c));
     for (const Case& c : cases) {
         auto file = good;
         file[c.at] = c.value;
         if (c.at == 13) file[14] = 0;
-        EXPECT_FALSE(open_anim_from_memory("bad.ani", file, 0, 10)) << c.why;
-        EXPECT_EQ(anim_file_name(), "") << c.why;
-        EXPECT_FALSE(image_slots[ANIM_FRAME_SLOT].loaded) << c.why;
-        ot2test::write_file("bad.ani", std::string(file.begin(), file.end()));
-        open_anim("bad.ani", 1, 0, 10, 0);
-        EXPECT_FALSE(anim_player.open) << c.why << ": the player stays closed";
-        update_anim(0, 0); // draws nothing, decodes nothing
-        EXPECT_FALSE(image_slots[ANIM_FRAME_SLOT].loaded) << c.why;
+        for (bool from_disk : {false, true}) {
+            const std::string why = std::string(c.box) + (from_disk ? " (from the disk)" : " (in memory)");
+            ::testing::internal::CaptureStderr();
+            bool opened;
+            if (from_disk) {
+                ot2test::write_file("bad.ani", std::string(file.begin(), file.end()));
+                open_anim("bad.ani", 1, 0, 10, 0);
+                opened = anim_player.open;
+            } else {
+                opened = open_anim_from_memory("bad.ani", file, 0, 10);
+            }
+            const std::string told = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(told.find(std::string("Orvandel2: ") + c.box), std::string::npos) << why << ": " << told;
+            EXPECT_EQ(opened, c.plays) << why;
+            EXPECT_EQ(anim_file_name(), c.plays ? "bad.ani" : "") << why;
+            EXPECT_EQ(image_slots[ANIM_FRAME_SLOT].loaded != 0, c.plays) << why;
+            if (c.plays) {
+                read_next_anim_frame(); // the disk's file streams frame by frame
+                EXPECT_TRUE(decode_anim_frame()) << why;
+                EXPECT_EQ(frame_words(), first_frame) << why << ": what the file holds is played";
+            } else {
+                update_anim(0, 0); // draws nothing, decodes nothing
+                EXPECT_FALSE(image_slots[ANIM_FRAME_SLOT].loaded) << why;
+            }
+            close_anim();
+        }
     }
     EXPECT_FALSE(open_anim_from_memory("short.ani", std::vector<uint8_t>(good.begin(), good.begin() + 10), 0, 10));
 }
@@ -562,19 +589,44 @@ TEST_F(AnimPlayerTest, StreamedPlaybackLoopsFromTheBuffer)
     EXPECT_EQ(anim_file_name(), "") << "a missing file leaves the player closed";
 }
 
+// Every head of the sample plays to its end; between them they use both run-code sets, packed,
+// stored and plain frames, and a frame with a palette of its own.
 TEST_F(AnimPlayerTest, SampleHeadsPlayToTheEnd)
 {
-    for (const char* name : {"human.ani", "ufo.ani", "ures.ani"}) {
+    std::set<int> run_sets;
+    std::set<std::string> frame_kinds;
+    int frame_palettes = 0;
+    for (const char* name :
+         {"human.ani", "ufo.ani", "politikus.ani", "radioaktiv.ani", "brutal.ani", "dyno.ani", "lamer.ani",
+          "tremor.ani", "keresk.ani", "kaloz.ani", "harrowan.ani", "b5.ani", "ures.ani"}) {
         std::string path = std::string(OT2_SAMPLE_DIR) + "/anim/fejek/" + name;
         auto text = ot2test::read_file(path);
         ASSERT_FALSE(text.empty()) << path;
         ASSERT_TRUE(open_anim_from_memory(name, to_bytes(text), 0, 10));
+        run_sets.insert(anim_player.run_set);
         int frames = 0;
-        while (decode_anim_frame()) ++frames;
+        for (;;) {
+            const uint8_t* at = anim_player.buffer.data() + anim_player.position;
+            if (anim_player.position + 10 <= anim_player.bytes_read) {
+                if (std::memcmp(at, "Pal ", 4) == 0) {
+                    ++frame_palettes;
+                    at += ANIM_PALETTE_CHUNK;
+                }
+                if (std::memcmp(at, "Data", 4) == 0)
+                    frame_kinds.insert(!anim_player.lzss                     ? "plain"
+                                       : (at[6] | at[7] << 8) == ANIM_STORED ? "stored"
+                                                                             : "packed");
+            }
+            if (!decode_anim_frame()) break;
+            ++frames;
+        }
         EXPECT_EQ(frames, anim_player.frame_count) << name;
         EXPECT_FALSE(anim_player.broken) << name;
         close_anim();
     }
+    EXPECT_EQ(run_sets, (std::set<int>{128, 256}));
+    EXPECT_EQ(frame_kinds, (std::set<std::string>{"plain", "packed", "stored"}));
+    EXPECT_GT(frame_palettes, 0);
 }
 
 } // namespace

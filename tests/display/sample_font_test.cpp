@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "sample_font_display.h"
@@ -46,4 +47,31 @@ TEST(SampleFont, TheSmallestSizeDrawsWholeLetters)
             EXPECT_EQ(int(glyph_row(100, 50 + r)), int(c.rows[r])) << "'" << c.letter << "' row " << r << ": " << c.why;
         EXPECT_EQ(glyph_row(100, 55), 0) << "'" << c.letter << "': five rows high";
     }
+}
+
+// Every byte the glyph order gives a cell has a glyph in the sample's font, in every size: the
+// letters, digits and signs, the code page's accented letters and the five symbols. (Bytes the
+// order gives no cell, such as [ ] { } ~, draw the blank cell: they are not in the font.)
+TEST(SampleFont, EveryByteOfTheGlyphOrderDrawsInEverySize)
+{
+    SampleFontDisplay sample;
+    ASSERT_TRUE(sample.display.ok);
+    std::string blank_cells;
+    for (int size = 1; size <= 4; ++size)
+        for (int g = 0; g < GLYPH_COUNT; ++g) {
+            const uint8_t byte = glyph_order_default[g];
+            if (byte == ' ') continue;
+            TestDisplay::clear(0);
+            const char text[2] = {char(byte), 0};
+            KiirStr(text, 100, 50, 0, size, 0, 2);
+            int lit = 0;
+            for (int y = 50; y < 50 + font_sizes[size].height; ++y)
+                for (int x = 100; x < 100 + font_sizes[size].advance; ++x) lit += TestDisplay::px(x, y) > 0x404040u;
+            if (lit == 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, " 0x%02X@%d", byte, size);
+                blank_cells += name;
+            }
+        }
+    EXPECT_EQ(blank_cells, "") << "bytes of the glyph order whose cell is blank (byte@size)";
 }

@@ -21,6 +21,12 @@ int count_pixels(const std::string& frame, int x0, int y0, int x1, int y1, bool 
 }
 
 bool light_text(uint32_t p) { return (p >> 16 & 255) > 200 && (p >> 8 & 255) > 200 && (p & 255) > 200; }
+// The tooltip's box: (0, 10, 30) nearly opaque; the battle view around it is lighter and greyer.
+bool tooltip_box(uint32_t p)
+{
+    const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+    return r <= 8 && g >= 4 && g <= 20 && b >= 24 && b <= 40;
+}
 // The formation picture's brown and gold; the weapon-group icons are blue and grey.
 bool gold(uint32_t p)
 {
@@ -48,6 +54,8 @@ TEST(BattleStartEndToEnd, ABattleWithoutFormationsOffersStartBattleOnItsLastButt
     // "Start battle" is five letters longer than "Retreat": its tooltip begins some 30 pixels
     // further left, where "Retreat" leaves the view dark.
     EXPECT_GT(count_pixels(waiting, 560, 444, 594, 457, light_text), 20) << "the tooltip is not \"Start battle\"";
+    // It stands on its box, as on every screen, not on the battle view alone.
+    EXPECT_GT(count_pixels(waiting, 560, 443, 598, 456, tooltip_box), 150) << "the tooltip has no box";
     // The button wears the formation picture's start face (brown and gold), not the retreat icon.
     EXPECT_GT(count_pixels(waiting, 600, 423, 640, 463, gold), 40) << "the button shows the retreat icon";
     // The click started the battle: the last button is the retreat button again, in its own icon.

@@ -263,3 +263,70 @@ TEST(DesignerEndToEnd, SlotCountsStandBetweenTheirButtons)
         EXPECT_EQ(covered, 0) << "a button lies over the count";
     }
 }
+
+namespace {
+
+// The labels' light letters under the workshop's lights, on the blue and the amber faces.
+bool label_ink(uint32_t p) { return (p >> 16 & 255) > 140 && (p >> 8 & 255) > 180 && (p & 255) > 140; }
+
+// Lit pixels inside a design button's face (its rim left out): the letters of its label.
+int label_pixels(const std::string& picture, int x, int y, int w, int h)
+{
+    int n = 0;
+    for (int j = y + 3; j < y + h - 3; ++j)
+        for (int i = x + 4; i < x + w - 4; ++i) n += label_ink(shot_pixel(picture, i, j));
+    return n;
+}
+
+bool same_region(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (shot_pixel(a, x, y) != shot_pixel(b, x, y)) return false;
+    return true;
+}
+
+} // namespace
+
+// What the designer shows a player making a new design: the four design buttons carry their
+// labels while browsing and while editing, "Units in service" reads 0 for the design that is
+// being made (not the count of the design selected before), and an empty slot's row shows only
+// its count's dash between its minus and plus buttons.
+TEST(DesignerEndToEnd, ANewDesignShowsItsOwnValuesOnLabelledButtons)
+{
+    DesignerSampleSlotNine game;
+    ASSERT_TRUE(game.ready()) << game.error();
+    // Slot 9's Terraformer (the fourth row) has no units, its Fighter (the first) eight; the new
+    // design takes the last hull of the hull list (the wheeled tank, one empty slot).
+    const auto r = game.run("3000 key F5\n" + click(6000, 40, 148) + screenshot_keys(7500, 40) + click(8000, 40, 103) +
+                                screenshot_keys(9500, 40) + drag(10000, LEFT_X, UPPER_Y, 100, 360) +
+                                "11000 move 300 250\n" + screenshot_keys(13000, 40) + "14000 close\n",
+                            40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string none = game.shot(0), eight = game.shot(1), made = game.shot(2);
+    ASSERT_FALSE(made.empty()) << game.logs();
+    // The units' value, right-aligned at (445, 42), four characters of size 2.
+    ASSERT_FALSE(same_region(none, eight, 445, 42, 469, 49)) << "0 and 8 units look alike";
+    EXPECT_TRUE(same_region(made, none, 445, 42, 469, 49)) << "the new design shows units in service";
+    const struct {
+        int x, y, w, h;
+    } buttons[] = {{2, 329, 62, 16}, {67, 329, 63, 16}, {2, 347, 62, 16}, {67, 347, 64, 16}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(std::to_string(b.x) + "," + std::to_string(b.y));
+        EXPECT_GT(label_pixels(eight, b.x, b.y, b.w, b.h), 10) << "a browsing button without its label";
+        EXPECT_GT(label_pixels(made, b.x, b.y, b.w, b.h), 10) << "an editing button without its label";
+    }
+    // Slot 1's row: between the minus button (from x 600) and the plus button (from x 623) only
+    // the dash of its count 0 is lit, one row of pixels.
+    const int top = 80 + 15;
+    int lit_rows = 0;
+    for (int y = top + 2; y <= top + 13; ++y) {
+        bool lit = false;
+        for (int x = 613; x <= 622; ++x) {
+            const uint32_t p = shot_pixel(made, x, y);
+            lit |= (p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 300;
+        }
+        lit_rows += lit;
+    }
+    EXPECT_EQ(lit_rows, 1) << "something besides the count stands between the slot's buttons";
+}

@@ -380,3 +380,32 @@ TEST(EmpireScreensEndToEnd, ThreeUnitsBoughtOnTheTradeScreenArriveAtTheTradePort
     EXPECT_EQ(market_units_delivered[1], delivered + 3);
     leave_empty_game();
 }
+
+namespace {
+
+// A frame's light border over the dark trading floor (the floor's green stays at 24 or less).
+bool frame_border(uint32_t p) { return (p >> 8 & 255) >= 32; }
+
+int border_pixels(const std::string& shot, int y0, int y1)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < 640; ++x) n += frame_border(shot_pixel(shot, x, y));
+    return n;
+}
+
+} // namespace
+
+// F8 on the sample's slot 6: the trade scene's frames lie whole inside the window; the band
+// behind the ticker ends above the bottom edge, with its lower border in sight.
+TEST(EmpireScreensEndToEnd, TheTradeScreensFramesEndInsideTheWindow)
+{
+    SlotGameRun game("nolog=0\nsinglelog=1\n", SampleSlot{6});
+    ASSERT_TRUE(game.ready()) << game.error();
+    const auto r = game.run("1500 key F8\n" + screenshot_keys(4000, 40) + "4500 close\n", 40);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string shot = game.shot(0);
+    ASSERT_FALSE(shot.empty()) << game.logs();
+    EXPECT_EQ(border_pixels(shot, 477, 479), 0) << "a frame runs off the window's bottom edge";
+    EXPECT_GT(border_pixels(shot, 470, 476), 400) << "the ticker band's lower border";
+}

@@ -185,6 +185,8 @@ TEST(GroundBattleEndToEnd, SlotEightsLandingMinesStrikesDetonatesAndTakesThePlan
     EXPECT_GT(at("BolygoElfoglal(7, 1)"), handed_over);
     // The star map (entered at the load, then again after the hand-over) with the game running.
     EXPECT_EQ(count_of(r.system_log, "Starmap - belep"), 2) << r.system_log;
+    // The soldiers answer their orders: the sound engine's log of what it started.
+    EXPECT_NE(r.system_log.find("Sound started: Sounds/Colony/Speech/"), std::string::npos) << r.system_log;
     EXPECT_GT(mean_brightness(r.shot[3], 100, 60, 540, 300), 60) << "the surface while fought";
     EXPECT_LT(mean_brightness(r.shot[4], 100, 60, 540, 300), 30) << "the star map after the hand-over";
     if (!REPEAT_PICTURE_RUNS) return;

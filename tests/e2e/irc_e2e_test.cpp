@@ -143,10 +143,31 @@ std::string lobby_joiner_script(int port, const std::string& gates)
            click_at(20000, "141 291") + wait_line(21000, gates + "/joined") + shift_f12(24000) + "27000 close\n";
 }
 
-// Ports 5200-5202: only the CTest entry that has them to itself runs this.
+bool said(const IrcRun& run, const char* log, const char* what)
+{
+    return read_file(run.game + "/" + log).find(what) != std::string::npos;
+}
+
+// The gates of a game listed in the lobby: "host_in_channel", the server's word that the host
+// is in the lobby's channel; "listed", the joiner's answer to who is in the games' channel.
+void add_listing_gates(ot2test::ScriptGates& gates, const std::string& at, const IrcRun& host, const IrcRun& joiner)
+{
+    gates.add(at + "/host_in_channel", [&host] { return said(host, "irclog.!", " JOIN :#zr2\n"); });
+    gates.add(at + "/listed", [&joiner] {
+        std::istringstream in(read_file(joiner.game + "/irclog.!"));
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" 352 ") != std::string::npos && line.find(" #zr2srvchan ") != std::string::npos) return true;
+        return false;
+    });
+}
+
+// Ports 5200-5202: only the CTest entry that has them to itself runs this. The server shows
+// its clients by host name: the game is listed as "localhost", looked up when the second joins.
 TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
 {
     if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_irc_join)";
+    irctest::NgircdServer named;
+    ASSERT_EQ(named.start(true), "");
     IrcRun host, joiner;
     ot2test::TempDir gate_dir(false);
     const std::string gates_at = gate_dir.path();
@@ -154,19 +175,8 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     std::atomic<bool> joiner_ended{false};
     // The host is in the lobby's channel; the second program listed its game; the info answer
     // came; the second joined the host's set-up screen; it quit.
-    auto said = [](const IrcRun& run, const char* log, const char* what) {
-        return read_file(run.game + "/" + log).find(what) != std::string::npos;
-    };
     ot2test::ScriptGates gates;
-    // The server's word that the host is in the lobby's channel; the joiner's answer to who is in
-    // the games' channel names the host.
-    gates.add(gates_at + "/host_in_channel", [&] { return said(host, "irclog.!", " JOIN :#zr2\n"); });
-    gates.add(gates_at + "/listed", [&] {
-        std::istringstream in(read_file(joiner.game + "/irclog.!"));
-        for (std::string line; std::getline(in, line);)
-            if (line.find(" 352 ") != std::string::npos && line.find(" #zr2srvchan ") != std::string::npos) return true;
-        return false;
-    });
+    add_listing_gates(gates, gates_at, host, joiner);
     gates.add(gates_at + "/answered", [&] { return said(joiner, "multilog.!", "Datagram packet size: 16\n"); });
     gates.add(gates_at + "/joined", [&] {
         return said(host, "multilog.!", "Client connecting: bir ") &&
@@ -174,7 +184,7 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     });
     gates.add(gates_at + "/joiner_gone", [&] { return joiner_ended.load(); });
     gates.start();
-    std::thread host_thread([&] { host_result = host.run(lobby_host_script(server.port(), gates_at)); });
+    std::thread host_thread([&] { host_result = host.run(lobby_host_script(named.port(), gates_at)); });
     // The second program comes once the first announced its game.
     ot2test::wait_until([&] { return said(host, "irclog.!", "ACTION Startgame"); });
     // The info question goes to port 5202 of this machine: the host must hold it. When another
@@ -184,7 +194,7 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     EXPECT_NE(host_opening.find("Opening info-socket (type 2)"), std::string::npos) << host_opening;
     EXPECT_EQ(host_opening.find("Info-socket: bind to port 5202 failed"), std::string::npos)
         << "another program held UDP port 5202\n" << host_opening;
-    joiner_result = joiner.run(lobby_joiner_script(server.port(), gates_at));
+    joiner_result = joiner.run(lobby_joiner_script(named.port(), gates_at));
     joiner_ended = true;
     host_thread.join();
     EXPECT_EQ(gates.finish(), "") << "host (exit " << host_result.exit_code << "):\n"
@@ -202,6 +212,8 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     EXPECT_NE(joiner_net.find("Datagram packet size: 16\n"), std::string::npos) << joiner_net;
     // The listed game's address took the second program to the host, which gave it a slot.
     EXPECT_NE(joiner_net.find("MultiConnectClient to 127.0.0.1"), std::string::npos) << joiner_net;
+    const std::string joiner_irc = read_file(joiner.game + "/irclog.!");
+    EXPECT_NE(joiner_irc.find("Game host localhost is at 127.0.0.1"), std::string::npos) << joiner_irc;
     EXPECT_NE(joiner_net.find("client-listening socket opened"), std::string::npos) << joiner_net;
     EXPECT_NE(host_net.find("Client connecting: bir "), std::string::npos) << host_net;
     EXPECT_EQ(host_net.find("Client connecting: bir 0 "), std::string::npos) << "no free slot";
@@ -213,6 +225,50 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
         write_file(std::string(keep) + "/joiner_info.bmp", read_file(joiner.game + "/grab000.bmp"));
         write_file(std::string(keep) + "/joiner_setup.bmp", read_file(joiner.game + "/grab001.bmp"));
     }
+}
+
+
+// A server that shows its clients under a cloak, which names no machine: the game is listed by
+// the cloak, and the second program's join ends in the lobby's line, without a connection. Its
+// picture, for a look, shows the line in the chat window.
+TEST_F(IrcEndToEnd, AGameListedUnderACloakGetsALobbyLineAtTheJoin)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_irc_join)";
+    irctest::NgircdServer cloaked;
+    ASSERT_EQ(cloaked.start(true, "games-%x.cloak.invalid"), "");
+    IrcRun host, joiner;
+    ot2test::TempDir gate_dir(false);
+    const std::string gates_at = gate_dir.path();
+    std::atomic<bool> joiner_ended{false};
+    ot2test::ScriptGates gates;
+    add_listing_gates(gates, gates_at, host, joiner);
+    gates.add(gates_at + "/refused", [&] { return said(joiner, "irclog.!", "Cannot join games-"); });
+    gates.add(gates_at + "/joiner_gone", [&] { return joiner_ended.load(); });
+    gates.start();
+    const int port = cloaked.port();
+    ot2test::ProcessResult host_result, joiner_result;
+    std::thread host_thread([&] {
+        host_result = host.run(into_lobby(port) + wait_line(14300, gates_at + "/host_in_channel") +
+                               click_at(15300, "141 336") + wait_line(16000, gates_at + "/joiner_gone") +
+                               "16500 close\n");
+    });
+    ot2test::wait_until([&] { return said(host, "irclog.!", "ACTION Startgame"); });
+    // The listed game picked, then Join.
+    joiner_result = joiner.run(into_lobby(port) + wait_line(14300, gates_at + "/listed") + click_at(15300, "120 104") +
+                               click_at(16300, "141 291") + wait_line(17000, gates_at + "/refused") +
+                               shift_f12(18000) + "19000 close\n");
+    joiner_ended = true;
+    host_thread.join();
+    EXPECT_EQ(gates.finish(), "") << "joiner's IRC log:\n" << read_file(joiner.game + "/irclog.!");
+    EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
+    EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
+    const std::string joiner_irc = read_file(joiner.game + "/irclog.!");
+    EXPECT_NE(joiner_irc.find(".cloak.invalid: no address is known for that name."), std::string::npos) << joiner_irc;
+    const std::string joiner_net = read_file(joiner.game + "/multilog.!");
+    EXPECT_EQ(joiner_net.find("MultiConnectClient"), std::string::npos) << "no connection: " << joiner_net;
+    EXPECT_TRUE(std::filesystem::exists(joiner.game + "/grab000.bmp"));
+    if (const char* keep = std::getenv("OT2_KEEP_GRABS"))
+        write_file(std::string(keep) + "/joiner_cloak.bmp", read_file(joiner.game + "/grab000.bmp"));
 }
 
 } // namespace

@@ -169,7 +169,7 @@ TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
                 "16800 move 300 300\n17500 move 302 302\n"             // rest on an item
                 "19500 move 300 300\n19510 down left\n19550 up left\n" // choose it
                 "22520 move " +
-                item_point(2, 3, menu_clock(22520), 1.3f) + "\n22560 down left\n22600 up left\n" + "27000 close\n");
+                item_point(2, 3, menu_clock(22520), 1.3f) + "\n22560 down left\n22600 up left\n" + "32000 close\n");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::string syslog = read_file(run.game + "/syslog.!");
     EXPECT_NE(syslog.find("SingleStartGame"), std::string::npos) << syslog;
@@ -180,6 +180,13 @@ TEST(MenuEndToEnd, CampaignItemAndDifficultyStartTheCampaign)
     const std::string story = read_file(run.game + "/story.!");
     EXPECT_NE(story.find("Story start: 400"), std::string::npos) << story;
     EXPECT_NE(story.find("Selecting story"), std::string::npos) << story;
+    // The campaign opens with its race's intro video, which the sample holds and which plays.
+    std::string logs;
+    for (const char* log : {"/syslog.!", "/prglog.!", "/permsys.!", "/story.!"}) logs += read_file(run.game + log);
+    EXPECT_NE(logs.find("Playing intro_"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find("File not found"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find("Video skipped"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find("Video error"), std::string::npos) << logs;
 }
 
 TEST(MenuEndToEnd, ExitItemQuitsWithTheSettingsStored)

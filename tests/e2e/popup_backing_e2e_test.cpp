@@ -74,7 +74,7 @@ TEST(PopUpBackingEndToEnd, WhatLiesUnderAPopUpShowsNoMoreOnceItIsOpen)
         // Between the fourth and fifth hull: the face of the second design button.
         {"the hull list over the design buttons", 4, 5, 70, 337, 125, 343, [](uint32_t p) { return blue(p) > 100; }},
         // Left of the tooltip's text: the dark red of the Exit button instead of the tooltip's blue.
-        {"the tooltip over the Exit button", 6, 7, 549, 81, 553, 90, [](uint32_t p) { return red(p) >= blue(p); }},
+        {"the tooltip over the Exit button", 6, 7, 548, 81, 552, 90, [](uint32_t p) { return red(p) >= blue(p); }},
     };
     for (const Covered& c : cases) {
         const std::string before = game.shot(c.before), after = game.shot(c.after);

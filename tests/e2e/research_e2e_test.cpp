@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -99,4 +100,40 @@ TEST(ResearchScreenE2E, TheCategoryMarkerRaysShowOverTheConsole)
             differing += shot_pixel(rays, x, y) != shot_pixel(faded, x, y);
         }
     EXPECT_GT(differing, 200) << "no rays drawn over the console";
+}
+
+namespace {
+
+// The brightest pixel (the sum of its channels) of a level number of size 2 at (x, y), three
+// characters wide.
+int brightest(const std::string& shot, int x, int y)
+{
+    int most = 0;
+    for (int j = y; j < y + 7; ++j)
+        for (int i = x; i < x + 18; ++i) {
+            const uint32_t p = shot_pixel(shot, i, j);
+            most = std::max(most, int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255));
+        }
+    return most;
+}
+
+} // namespace
+
+// Slot 9's Long Radar needs ship research level 3 and the empire has 1: the needed level at the
+// left is drawn in grey (colour 1) and the empire's level at the right in white (colour 2), over
+// the research-kind indicators, and the two must look different there for the description's
+// "a needed level shown grey" to tell the player why the start button is blank.
+TEST(ResearchScreenE2E, ANeededLevelAboveTheLaboratoriesShowsGreyBesideTheWhiteOwnLevel)
+{
+    SlotGameRun run("nolog=0\nsinglelog=1\n", SampleSlot{9});
+    ASSERT_TRUE(run.ready()) << run.error();
+    auto result = run.run("3000 key F4\n6000 move 40 100\n6020 down left\n6060 up left\n" +
+                              screenshot_keys(8000, 40) + "8500 close\n",
+                          40);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::string shot = run.shot(0);
+    ASSERT_GT(shot.size(), 54u + 640 * 480 * 3 - 1) << run.logs();
+    const int needed = brightest(shot, 27, 210), own = brightest(shot, 594, 210);
+    EXPECT_GE(own, 3 * 240) << "the empire's level in white";
+    EXPECT_LE(needed, own * 3 / 4) << "the needed level looks as bright as the empire's";
 }

@@ -90,7 +90,31 @@ std::string joiner_script(const Gates& gate)
     return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(2, 4, menu_clock(12600))) +
            "14000 text 127.0.0.1\n14200 key Return\n" + wait_line(14300, gate("joiner_in")) +
            "18000 text hi host\n18400 key Return\n" + click_at(20000, "57 286") + shift_f12(22000) +
-           click_at(24000, "155 405") + wait_line(25000, gate("host_gone")) + shift_f12(55000) + "60000 close\n";
+           click_at(24000, "155 405") + wait_line(25000, gate("host_gone")) + shift_f12(26500) + shift_f12(55000) +
+           "60000 close\n";
+}
+
+// The right end of the newest status line in red (colour 6) where the star map shows the
+// lines, below the top bar and above the map's markers: the lowest line of red text there.
+// -1 when there is none.
+int last_status_line_end(const std::string& bmp)
+{
+    auto red = [&](int x, int y) {
+        const uint32_t c = shot_pixel(bmp, x, y);
+        return int(c >> 16 & 255) > 150 && int(c >> 8 & 255) < 100 && int(c & 255) < 100;
+    };
+    for (int bottom = 199; bottom >= 30; --bottom) {
+        int lit = 0;
+        for (int x = 15; x < 630; ++x) lit += red(x, bottom);
+        if (lit < 3) continue;
+        // The line's band: its text is 8 pixels high.
+        int end = -1;
+        for (int y = bottom - 8; y <= bottom; ++y)
+            for (int x = 15; x < 630; ++x)
+                if (red(x, y)) end = std::max(end, x);
+        return end;
+    }
+    return -1;
 }
 
 // What two programs said, for a failing check.
@@ -214,12 +238,17 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
         EXPECT_GE(last_logged_tick(multilog, std::string::npos), last_logged_tick(multilog, host_left) + 250)
             << "the joiner's game stopped when the host left, at tick " << last_logged_tick(multilog, host_left);
     }
+    // Told on screen, a second after the host left: "Player (server) left the game, now you
+    // are the only one in." (some 350 pixels of red text).
+    const std::string told = read_file(joiner.game + "/grab001.bmp");
+    EXPECT_GE(last_status_line_end(told), 300) << "no line says the host left: " << last_status_line_end(told);
     const std::string picture = read_file(host.game + "/grab000.bmp");
     // The pictures and both machines' logs, for a look (a developer's setting).
     if (const char* keep = std::getenv("OT2_KEEP_GRAB")) {
         write_file(keep, picture);
         write_file(std::string(keep) + ".joiner.bmp", read_file(joiner.game + "/grab000.bmp"));
-        write_file(std::string(keep) + ".joiner.alone.bmp", read_file(joiner.game + "/grab001.bmp"));
+        write_file(std::string(keep) + ".joiner.host_left.bmp", read_file(joiner.game + "/grab001.bmp"));
+        write_file(std::string(keep) + ".joiner.alone.bmp", read_file(joiner.game + "/grab002.bmp"));
         write_file(std::string(keep) + ".host.log", host_logs);
         write_file(std::string(keep) + ".joiner.log", joiner_logs);
     }
@@ -244,14 +273,17 @@ std::string running_host_script(const Gates& gate)
                     click_at(12600, item_point(1, 4, menu_clock(12600))) + click_at(14000, "155 405") +
                     wait_line(15000, gate("settings_accepted"));
     for (int ms = 16000; ms <= 36000; ms += 2000) s += click_at(ms, "320 165") + shift_f12(ms + 1000);
-    return s + wait_line(38000, gate("joiner_plays")) + "41000 close\n";
+    // A second after the joiner quit, a picture of the star map that tells it.
+    return s + wait_line(38000, gate("joiner_plays")) + wait_line(38100, gate("joiner_gone")) + shift_f12(39100) +
+           "41000 close\n";
 }
 
 std::string running_joiner_script(const Gates& gate)
 {
     return click_at(10000, item_point(3, 6, menu_clock(10000))) + click_at(12600, item_point(2, 4, menu_clock(12600))) +
            "14000 text 127.0.0.1\n14200 key Return\n" + wait_line(14300, gate("joiner_in")) +
-           click_at(16000, "155 405") + wait_line(17000, gate("joiner_plays")) + "22000 close\n";
+           click_at(16000, "155 405") + wait_line(17000, gate("joiner_plays")) +
+           wait_line(17100, gate("host_pictures_taken")) + "17600 close\n";
 }
 
 TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
@@ -278,10 +310,16 @@ TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
         const size_t start = logs.find("START! (join to game)");
         return start != std::string::npos && logs.find("Starmap - belep", start) != std::string::npos;
     });
+    // The joiner quits once the host took its pictures of the wait screen, and the host takes
+    // one more when the joiner's program has ended.
+    std::atomic<bool> joiner_ended{false};
+    gates.add(gate("host_pictures_taken"), [&] { return std::filesystem::exists(host.game + "/grab010.bmp"); });
+    gates.add(gate("joiner_gone"), [&] { return joiner_ended.load(); });
     gates.start();
     std::thread host_thread([&] { host_result = host.run(running_host_script(gate), "1"); });
     ot2test::wait_until([&] { return host.logs().find("Starmap - belep") != std::string::npos; });
     joiner_result = joiner.run(running_joiner_script(gate), "1");
+    joiner_ended = true;
     host_thread.join();
     EXPECT_EQ(gates.finish(), "") << outputs_of(host_result, joiner_result);
     EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
@@ -290,6 +328,18 @@ TEST(SetupEndToEnd, APlayerJoinsTheRunningGameThroughTheHostsWaitScreen)
     EXPECT_NE(host_logs.find("Player ready to join game"), std::string::npos);
     EXPECT_NE(joiner_logs.find("START! (join to game)"), std::string::npos);
     EXPECT_NE(joiner_logs.find("Starmap - belep"), std::string::npos);
+    // The host's last picture, a second after the joiner quit: "Player left the game." as the
+    // newest status line (the name alone ends some 60 pixels in).
+    std::string last_grab;
+    for (const auto& f : std::filesystem::directory_iterator(host.game)) {
+        const std::string name = f.path().filename().string();
+        if (name.rfind("grab", 0) == 0 && f.path().extension() == ".bmp" && name > last_grab) last_grab = name;
+    }
+    ASSERT_FALSE(last_grab.empty()) << "no picture";
+    EXPECT_NE(host_logs.find("Player left the game: "), std::string::npos) << "the joiner's leaving was not told";
+    const std::string told = read_file(host.game + "/" + last_grab);
+    EXPECT_GE(last_status_line_end(told), 120)
+        << last_grab << ": no line says the player left: " << last_status_line_end(told);
     // The host's pictures, the wait screen among them, for a look (a developer's setting).
     if (const char* keep = std::getenv("OT2_KEEP_WAIT_GRABS"))
         for (const auto& f : std::filesystem::directory_iterator(host.game))

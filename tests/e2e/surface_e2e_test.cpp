@@ -29,7 +29,7 @@ const std::string EVENTS = "2000 key F3\n4000 key PageDown\n"
                            "7600 move 140 290\n" +
                            screenshot_keys(8000) + "8200 move 482 148\n" + screenshot_keys(8600) +
                            "8800 down right\n8850 up right\n"
-                           "9200 move 407 208\n9300 down left\n9350 up left\n" +
+                           "9200 move 410 238\n9300 down left\n9350 up left\n" +
                            screenshot_keys(9700) + "10000 move 228 458\n10100 down left\n10300 move 250 440\n" +
                            screenshot_keys(10500) + "10700 up left\n" + screenshot_keys(11300) +
                            screenshot_keys(12300) + screenshot_keys(15000) + "15500 close\n";
@@ -105,9 +105,9 @@ TEST(SurfaceEndToEnd, PlacingOverGroundAndBuildingsAndACollapseDrawTheSameEveryR
     // Placement ended with the right button: neither grid is left.
     EXPECT_EQ(red_pixels(a.shot[2], middle), 0);
     EXPECT_EQ(yellow_pixels(a.shot[2], left), 0);
-    // The small house (under its label at 414, 202) collapses: the picture there keeps changing
+    // The small house (under its label at 405, 232) collapses: the picture there keeps changing
     // (label gone, dust, the bright rubble).
-    const Rect house{390, 178, 445, 233};
+    const Rect house{382, 200, 437, 255};
     EXPECT_GT(differing(a.shot[2], a.shot[4], house), 100);
     EXPECT_GT(differing(a.shot[4], a.shot[5], house), 100);
     EXPECT_GT(differing(a.shot[5], a.shot[6], house), 100);

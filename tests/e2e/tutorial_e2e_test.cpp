@@ -7,7 +7,6 @@
 #include "menu_points.h"
 #include "test_support.h"
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +129,9 @@ int typed_pixels(const std::string& shot, int x, int y)
     return n;
 }
 
+// The text window's border (its panel's border value 90, 130 in 16 bits).
+bool tutorial_window_border(int r, int g, int b) { return r < 8 && g >= 84 && g <= 96 && b >= 116 && b <= 132; }
+
 // The menu's tutorial ring, part `part`, then the steps; the run ends once the lesson has.
 struct LessonRun {
     TutorialRun run;
@@ -183,10 +185,11 @@ TEST(TutorialEndToEnd, PartTwoTellsThePlayerToColoniseAndEndsOnTheNewColony)
     EXPECT_NE(read_file(lesson.run.game + "/prglog.!").find("Kolonizalas tortent  ki: 1"), std::string::npos);
 }
 
-// Part 3: the window stays at its start place (398, 220). The lesson locks every building kind
-// but the small house: the colony's building menu shows the locked kinds in colour 12 and the
-// small house in colour 3, and the pointer on a locked kind does not take it (it would show in
-// colour 6).
+// Part 3: the window stands at its start place (398, 220) until the tax step, which moves it to
+// (20, 250): the colony's settings open on the right over its old place. The lesson locks every
+// building kind but the small house: the colony's building menu shows the locked kinds in colour
+// 12 and the small house in colour 3, and the pointer on a locked kind does not take it (it would
+// show in colour 6).
 TEST(TutorialEndToEnd, PartThreeTellsThePlayerEachStepOfTheColonyAndEnds)
 {
     // The colony from the star map's key; the building menu held, the pointer first on the third
@@ -196,14 +199,19 @@ TEST(TutorialEndToEnd, PartThreeTellsThePlayerEachStepOfTheColonyAndEnds)
     LessonRun lesson(3, {{7, "0 key F3\n"},
                          {19, "0 move 60 80\n100 down left\n600 move 100 110\n" + screenshot(700) +
                                   "1200 move 100 96\n1300 up left\n1600 move 450 250\n2400 down left\n2450 up left\n"},
-                         {36, "0 move 80 450\n100 down left\n150 up left\n600 move 450 297\n700 down left\n"
-                              "900 move 472 324\n1100 up left\n"}});
+                         {36, "0 move 80 450\n100 down left\n150 up left\n" + screenshot(400) +
+                                  "600 move 450 297\n700 down left\n900 move 472 324\n1100 up left\n"}});
     ASSERT_EQ(lesson.result.exit_code, 0) << lesson.result.output;
     EXPECT_EQ(lesson.gates_missed, "") << lesson.syslog();
-    lesson.keep("part3_", 4);
-    // Pictures 0, 1 and 3 at the three waits; 2 with the building menu held.
-    for (int i : {0, 1, 3})
+    lesson.keep("part3_", 5);
+    // Pictures 0, 1 and 3 at the three waits; 2 with the building menu held; 4 with the colony's
+    // settings open.
+    for (int i : {0, 1})
         EXPECT_GT(typed_pixels(lesson.run.shot(i), 398, 220), 200) << "the window is empty at picture " << i;
+    EXPECT_GT(typed_pixels(lesson.run.shot(3), 20, 250), 200) << "the tax step's window is empty";
+    // No pixel of the text window's border over the settings panel, whose tax row the step asks for.
+    EXPECT_EQ(pixels_where(lesson.run.shot(4), 320, 34, 620, 358, tutorial_window_border), 0)
+        << "the text window covers the colony's settings";
     EXPECT_NE(read_file(lesson.run.game + "/prglog.!").find("Command arrived: Epulet epitese   1"), std::string::npos);
 
     const std::string menu = lesson.run.shot(2);
@@ -215,6 +223,28 @@ TEST(TutorialEndToEnd, PartThreeTellsThePlayerEachStepOfTheColonyAndEnds)
     EXPECT_EQ(pixels_where(menu, 70, 75, 550, house_top, text_yellow), 0) << "no other kind can be chosen";
     EXPECT_EQ(pixels_where(menu, 70, house_bottom, 550, 200, text_yellow), 0) << "no other kind can be chosen";
     EXPECT_GT(pixels_where(menu, 80, 106, 180, 145, text_grey), 150) << "the locked kinds in colour 12";
+}
+
+// A player who leaves a tutorial part for the main menu (the options screen's Exit while the
+// lesson waits) finds the menu on the tutorial ring, the parts in front of it; the program's
+// first menu opens on the top ring.
+TEST(TutorialEndToEnd, LeavingAPartForTheMainMenuOpensItOnTheTutorialRing)
+{
+    // Part 2 waits for the colony; Esc opens the options screen, whose Exit (during a tutorial
+    // the wide button at the top right) goes to the main menu.
+    LessonRun lesson(2, {{2, "0 key Escape\n3000 move 530 80\n3040 down left\n3080 up left\n" + screenshot(8000) +
+                                 "9000 close\n"}});
+    ASSERT_EQ(lesson.result.exit_code, 0) << lesson.result.output;
+    const std::string syslog = lesson.syslog();
+    const size_t top = syslog.find("Main menu opens on the top ring");
+    const size_t started = syslog.find("Tutorial started: main part 2");
+    const size_t back = syslog.find("Main menu opens on the tutorial ring");
+    ASSERT_NE(top, std::string::npos) << syslog;
+    ASSERT_NE(started, std::string::npos) << syslog;
+    ASSERT_NE(back, std::string::npos) << syslog;
+    EXPECT_LT(top, started);
+    EXPECT_LT(started, back);
+    lesson.keep("ring_", 2);
 }
 
 TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)

@@ -3,6 +3,9 @@
 #include "colony/colony.h"
 #include "spy_fixture.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 class ComputerSpies : public SpyWorld {
@@ -23,28 +26,62 @@ protected:
 
 } // namespace
 
-TEST_F(ComputerSpies, OneAgentAttacksTwoSplitAndTheNewcomersTrainAtOnce)
+// Training and home defence go out only once the run has chosen an offensive target: before
+// that (in slot order) an agent waits, even the one the choice is made for later.
+TEST_F(ComputerSpies, TrainingAndHomeDefenceWaitForTheRunsOffensiveTarget)
 {
-    Nehezseg = 1; // an offensive choice is rare: today none is made
-    int a = agent(3, 20, 1, 1, 1);
-    reseed_random_streams(3);
-    plan_ai_spies(3);
-    // The only agent is the best offensive one; inexperienced, it trains, although no foreign
-    // target was chosen in this run.
-    EXPECT_EQ(k(a).sStatusz, SPY_ON_MISSION);
-    EXPECT_EQ(k(a).sKuldetes, SPY_MISSION_TRAINING);
-    EXPECT_EQ(k(a).sIdo, SPY_TIME_PER_DAY * spy_missions[SPY_MISSION_TRAINING].mDays);
-    EXPECT_GE(k(a).sIdoElkapasEllenorzes, k(a).sIdo / 3);
-    EXPECT_LE(k(a).sIdoElkapasEllenorzes, k(a).sIdo - 30);
-
-    std::memset(spy_table[3], 0, sizeof spy_table[3]);
-    spy_slot_count[3] = 0;
-    int strong = agent(3, 50, 1, 1, 10);
-    int weak = agent(3, 10, 1, 1, 10);
-    plan_ai_spies(3);
-    EXPECT_EQ(k(weak).sStatusz, SPY_ON_MISSION);
-    EXPECT_EQ(k(weak).sKuldetes, SPY_MISSION_COUNTER) << "the weaker guards the home empire";
-    EXPECT_EQ(k(strong).sStatusz, SPY_READY) << "experienced and without a target: waits";
+    struct Agent {
+        int ops, level; // level 1: inexperienced (trains), 10: experienced
+    };
+    struct Case {
+        const char* why;
+        int nehezseg; // 1: no offensive choice today (seed 3); 4: a choice every day
+        std::vector<Agent> agents;
+        // Per agent: status and mission afterwards.
+        std::vector<std::pair<int, int>> want;
+    };
+    const Case cases[] = {
+        {"one inexperienced agent, no target chosen: it does not train", 1, {{20, 1}},
+         {{SPY_READY, 0}}},
+        {"two agents, no target chosen: the weaker does not guard", 1, {{50, 10}, {10, 10}},
+         {{SPY_READY, 0}, {SPY_READY, 0}}},
+        {"the best chooses first: the weaker then guards", 4, {{90, 10}, {10, 10}},
+         {{SPY_ON_MISSION, -1}, {SPY_ON_MISSION, SPY_MISSION_COUNTER}}},
+        {"the best chooses first: the inexperienced weaker then trains", 4, {{90, 10}, {10, 1}},
+         {{SPY_ON_MISSION, -1}, {SPY_ON_MISSION, SPY_MISSION_TRAINING}}},
+        {"the weaker comes first in slot order: it waits for the next day", 4, {{10, 10}, {90, 10}},
+         {{SPY_READY, 0}, {SPY_ON_MISSION, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::memset(spy_table[3], 0, sizeof spy_table[3]);
+        spy_slot_count[3] = 0;
+        Viszony[3][2].vSzovetsegiAllapot = STATE_WAR;
+        Nehezseg = c.nehezseg;
+        for (const Agent& a : c.agents) agent(3, a.ops, 1, 1, a.level);
+        reseed_random_streams(3);
+        const double money_before = money_account(3, 4);
+        plan_ai_spies(3);
+        double paid = 0;
+        for (int s = 1; s <= static_cast<int>(c.agents.size()); ++s) {
+            SCOPED_TRACE(s);
+            const auto [status, mission] = c.want[static_cast<size_t>(s - 1)];
+            EXPECT_EQ(k(s).sStatusz, status);
+            if (mission >= 0) {
+                EXPECT_EQ(k(s).sKuldetes, mission);
+            } else {
+                EXPECT_GE(k(s).sKuldetes, 3) << "an offensive mission";
+                EXPECT_LE(k(s).sKuldetes, 10) << "an offensive mission";
+            }
+            if (status != SPY_ON_MISSION) continue;
+            EXPECT_EQ(k(s).sCelFaj, 2) << "sent with the run's target empire";
+            EXPECT_EQ(k(s).sIdo, SPY_TIME_PER_DAY * spy_missions[k(s).sKuldetes].mDays);
+            EXPECT_GE(k(s).sIdoElkapasEllenorzes, k(s).sIdo / 3);
+            EXPECT_LE(k(s).sIdoElkapasEllenorzes, k(s).sIdo - 30);
+            if (k(s).sKuldetes != SPY_MISSION_COUNTER) paid += spy_mission_cost(3, k(s).sKuldetes, k(s).sCel);
+        }
+        EXPECT_DOUBLE_EQ(money_account(3, 4), money_before - paid) << "home defence costs nothing";
+    }
 }
 
 TEST_F(ComputerSpies, AGapInTheSlotsStopsNobodyAndSkillPointsGoToTheLowestAllowedSkill)

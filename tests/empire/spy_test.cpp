@@ -1,6 +1,7 @@
 // The spy service and the daily spy step: chances, recruitment, reports, training,
 // counter intelligence, captures and every mission's outcome.
 #include "spy_fixture.h"
+#include "info/tutorial.h"
 
 #include <functional>
 #include <set>
@@ -517,6 +518,27 @@ TEST_F(SpyWorld, ApplicantsArriveForHumansAndAreHiredAtOnceByComputers)
     EXPECT_GT(human_applicants, 0);
     EXPECT_GT(computer_agents, 0);
     EXPECT_NE(last_report(2), nullptr);
+}
+
+// The tutorial's "DISABLE NEW SPIES": no empire gets an applicant or a new agent while it holds.
+TEST_F(SpyWorld, TheTutorialsNewSpiesLockHoldsEveryApplicantBack)
+{
+    dkem = 3;
+    auto agents = [] {
+        int n = 0;
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+            for (int s = 0; s <= spy_slot_count[e]; ++s) n += spy_table[e][s].sStatusz != SPY_FREE;
+        return n;
+    };
+    const int before = agents();
+    tutorial_locks.new_spies = 1;
+    days(40);
+    tutorial_locks.new_spies = 0;
+    EXPECT_EQ(agents(), before);
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+        for (int s = 1; s <= spy_slot_count[e]; ++s) EXPECT_EQ(spy_table[e][s].sUjonnanJelentkezett, 0) << e << " " << s;
+    days(40);
+    EXPECT_GT(agents(), before) << "without the lock they come";
 }
 
 #include "gamestate/save.h"

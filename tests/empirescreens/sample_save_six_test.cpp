@@ -10,6 +10,9 @@
 #include "gamestate/money.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
+#include "base/strtab.h"
+#include "colony/design.h"
+#include "story/story.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -94,5 +97,47 @@ TEST(SampleSave, SlotSixHasNegotiatorsAnAgentsReportsAndMarketOffers)
         affordable = affordable || (o.tTipus == 2 && o.tKamuDarab >= 3 && market_price(o, 3) <= available_money(1, 0));
     }
     EXPECT_TRUE(affordable);
+    leave_empty_game();
+}
+
+// The trade lists show 16 characters of an offer's name: every offer of slot 6's market fits,
+// and so does every name the market makes of a story design from the sample's data (its
+// maker's default name, a blank and its own name).
+TEST(SampleSave, MarketOfferNamesFitTheTradeLists)
+{
+    constexpr size_t SHOWN = 16;
+    InSampleFolder sample;
+    std::string bytes = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/saves/save6.sav");
+    ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << save_error_text;
+    int offers = 0;
+    for (int i = 0; i < trade_market.count; ++i) {
+        const TervTipus& o = trade_market.offers[i];
+        if (o.tTipus != 1 && o.tTipus != 2) continue;
+        ++offers;
+        const std::string name(o.tNev, strnlen(o.tNev, sizeof o.tNev));
+        EXPECT_LE(name.size(), SHOWN) << "offer " << i << ": " << name;
+    }
+    EXPECT_GT(offers, 8);
+    // The designs the market can draw: those whose id the story data gave automatically.
+    load_start_up_string_tables();
+    clear_story_data();
+    ASSERT_TRUE(load_story_fleets()) << story_data_error;
+    ASSERT_TRUE(load_story_designs()) << story_data_error;
+    int drawable = 0;
+    for (int i = 0; i < StoryDesignDataMut; ++i) {
+        const StoryDesignEntry& d = StoryDesignData[i];
+        if (d.id < 10000) continue;
+        ++drawable;
+        const std::string own(d.name, strnlen(d.name, sizeof d.name));
+        for (int variant = 0; variant <= 1; ++variant) {
+            char made[22] = {};
+            default_design_name(d.original_owner, d.hull, made, variant);
+            const std::string name = std::string(made) + " " + own;
+            EXPECT_LE(name.size(), SHOWN) << "story design " << d.id << ": " << name;
+        }
+    }
+    EXPECT_GE(drawable, 1);
+    clear_story_data();
+    clear_string_table();
     leave_empty_game();
 }

@@ -121,6 +121,16 @@ TEST_F(SpyScreen, TheMissionListFollowsTheTableAndTheAgentsLevel)
         EXPECT_EQ(r.allowed, spy_mission_cost(1, r.value, 1) <= 0) << "mission " << r.value << " unaffordable";
 }
 
+// The tutorial's "SPY MISSION n": the list offers mission n alone until the tutorial ends.
+TEST_F(SpyScreen, TheTutorialsOnlyMissionIsTheOneOffered)
+{
+    const int high = agent(1, 3, 1, 1, 20);
+    only_spy_mission = 2;
+    EXPECT_EQ(values(spy_mission_rows(high)), std::vector<int>{2});
+    only_spy_mission = -1;
+    EXPECT_GT(values(spy_mission_rows(high)).size(), 1u);
+}
+
 TEST_F(SpyScreen, TheEmpireListHoldsTheLivingEmpiresMet)
 {
     for (int e = 2; e <= 8; ++e) BirodalomIsmeri[1][e] = e == 2 || e == 3 || e == 4;

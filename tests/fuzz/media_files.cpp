@@ -85,15 +85,18 @@ void texture_set(uint8_t options)
     texture_set_release(&set);
 }
 
-void video_file()
+// The options pick the display format the frames are copied in.
+void video_file(uint8_t options)
 {
+    static const platform::VideoCopyFormat formats[] = {platform::VIDEO_COPY_32, platform::VIDEO_COPY_24,
+                                                        platform::VIDEO_COPY_555, platform::VIDEO_COPY_565};
     std::string error;
     platform::Video* v = platform::video_open("media.bin", sound_device(), error);
     if (!v) return;
     static std::vector<uint8_t> pixels(320 * 240 * 4);
     for (int i = 0; i < 4 && i <= platform::video_frame_count(v); ++i) {
         platform::video_do_frame(v);
-        platform::video_copy_to_buffer(v, pixels.data(), 320 * 4, 320, 240, -8, 8, platform::VIDEO_COPY_32);
+        platform::video_copy_to_buffer(v, pixels.data(), 320 * 4, 320, 240, -8, 8, formats[options % 4]);
         platform::video_next_frame(v);
     }
     platform::video_close(v);
@@ -119,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 1: streamed_wave(options); break;
         case 2: mpeg_audio_file(); break;
         case 3: texture_set(options); break;
-        default: video_file(); break;
+        default: video_file(options); break;
         }
     });
     return 0;

@@ -53,7 +53,7 @@ void reset_tables()
         std::snprintf(player_addresses[e], sizeof player_addresses[e], e >= 1 && e <= 3 ? "10.0.0.%d" : "", e);
         ReconnectSecret secret;
         secret.fill(static_cast<uint8_t>(e));
-        if (e >= 2 && e <= 3) put_reconnect_check(player_addresses[e], reconnect_check_of(secret));
+        if (e >= 2 && e <= 3) put_reconnect_key(player_addresses[e], reconnect_key_of(secret));
         lobby_portrait_owner[e] = -1;
         datarecv_lasts[e] = datasend_lasts[e] = 0;
     }

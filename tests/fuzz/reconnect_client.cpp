@@ -1,6 +1,7 @@
 // The client side of a change of host: empire 1's host is gone, this machine (empire 3) has
 // reconnected to the new host (empire 2), said its reconnect hello and resent its ticks, and
-// reads what the new host sends: its hello that switches to game framing, then game chunks,
+// reads what the new host sends: its hello that switches to game framing, its challenge (which
+// this machine answers while it is on trial), then game chunks,
 // cut where the input says, with lockstep steps between. Nothing the new host sends may crash
 // the client, and nothing may outlive the input.
 #include "small_game_support.h"
@@ -45,13 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MultiServer = connection;
     MultiServer->my_id = 2;
     MultiServer->eat_my_id = -1;
-    MultiServer->on_trial = true; // until the new host's hello
+    MultiServer->on_trial = true; // until the new host has hosted
     own_reconnect_secret.fill(3);
-    MultiServer->send_hello(true, 2, true, &own_reconnect_secret);
+    MultiServer->send_hello(true, 2, true);
     MultiSendAllFullData();
-    Reconnecting = 0;
     new_host.deliver();
-    if (seen.got.size() < static_cast<size_t>(HELLO_SECRET_SIZE)) std::abort(); // the reconnect hello went out
+    if (seen.got.size() < static_cast<size_t>(HELLO_LONG_SIZE)) std::abort(); // the reconnect hello went out
 
     // The input: a byte n, then n + 1 bytes of the new host's stream, again and again.
     size_t p = 0;
@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ++p;
         if (n) MultiServer->receive_stream(static_cast<int>(n), data + p);
         p += n;
+        // The change of host is over once the new host has hosted.
+        if (MultiServer && !MultiServer->on_trial) Reconnecting = 0;
         run_lockstep_step();
     }
     new_host.listener = nullptr;

@@ -7,6 +7,7 @@
 #include "gamestate/buildings.h"
 #include "gamestate/save.h"
 #include "gamestate/scenario.h"
+#include "gamestate/simulation.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,13 +15,32 @@
 
 namespace fuzz_support {
 
-inline bool load_saved_game_input(const uint8_t* data, size_t size)
+// A game the load took plays on for `ticks` game ticks before the empty game is put back:
+// what a load leaves wrong (a table leaked or half made, a value the game's steps cannot
+// take) shows only once the game runs.
+inline bool play_saved_game_input(const uint8_t* data, size_t size, int ticks)
 {
+    // The game's steps may show the local player numbered messages.
+    static const bool texts = [] {
+        enter_work_folder();
+        write_message_texts();
+        return true;
+    }();
+    (void)texts;
     SaveSlotHeader h;
     size_t used = 0;
     parse_save_header(data, size, h, used);
-    return load_over_empty_game([&] { return load_game_from_bytes(data, size); });
+    return load_over_empty_game([&] {
+        const bool taken = load_game_from_bytes(data, size);
+        if (taken && ticks > 0) {
+            run_simulation_ticks(ticks, nullptr);
+            stream_blocks_entered = ALL_STREAM_BLOCKS; // the game's steps may change any table
+        }
+        return taken;
+    });
 }
+
+inline bool load_saved_game_input(const uint8_t* data, size_t size) { return play_saved_game_input(data, size, 0); }
 
 // The input is the snapshot's block stream; it is packed here as a host packs it, so that
 // the fuzzer mutates blocks and not deflate's bytes.

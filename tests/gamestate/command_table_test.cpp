@@ -59,6 +59,13 @@ std::vector<PayloadField> parse_payload(const std::string& payload, bool* ok)
     return fields;
 }
 
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 class CommandTable : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,7 +102,8 @@ protected:
     int32_t honest_value(SenderRule rule) const
     {
         switch (rule) {
-        case SenderRule::FLEET_OWNER: return own;
+        case SenderRule::FLEET_OWNER:
+        case SenderRule::FLEET_COMMANDER: return own;
         case SenderRule::PLANET_OWNER: return 2;
         case SenderRule::PLACE_OWNER: return -2;
         case SenderRule::DESIGN_OWNER: return ship;
@@ -122,7 +130,8 @@ TEST_F(CommandTable, EveryRowIsCompleteAndItsHandlerReadsThePayloadItDescribes)
         bool ok = false;
         std::vector<PayloadField> fields = parse_payload(row.payload, &ok);
         EXPECT_TRUE(ok) << "payload \"" << row.payload << "\"";
-        bool names_something = row.sender == SenderRule::FLEET_OWNER || row.sender == SenderRule::PLANET_OWNER ||
+        bool names_something = row.sender == SenderRule::FLEET_OWNER || row.sender == SenderRule::FLEET_COMMANDER ||
+                               row.sender == SenderRule::PLANET_OWNER ||
                                row.sender == SenderRule::PLACE_OWNER || row.sender == SenderRule::DESIGN_OWNER ||
                                row.sender == SenderRule::HOST_OR_NAMED_PLAYER;
         if (names_something) {
@@ -209,7 +218,7 @@ TEST_F(CommandTable, ACommandFromARefusedSenderIsDroppedBeforeItsHandlerRunsAndL
         {"host speed from a client", CMD_SET_MULTI_SPEED, 2, {int_field(5)}, true, false},
         {"the add-all-weapons cheat in a network game", CMD_ADD_ALL_WEAPONS, 2, {}, true, false},
         {"the add-all-weapons cheat in a single-player game", CMD_ADD_ALL_WEAPONS, 1, {}, false, true},
-        {"a synch record from a client", CMD_SYNCH_RECORD, 2, {std::vector<uint8_t>(268, 1)}, true, false},
+        {"a synch record from a client", CMD_SYNCH_RECORD, 2, {std::vector<uint8_t>(268, 1)}, true, true},
         {"a synch record from the host", CMD_SYNCH_RECORD, 1, {std::vector<uint8_t>(268, 1)}, true, true},
         {"a player leaving by itself", CMD_PLAYER_LEFT, 3, {int_field(3)}, true, true},
         {"a player naming another", CMD_PLAYER_LEFT, 2, {int_field(3)}, true, false},
@@ -231,6 +240,53 @@ TEST_F(CommandTable, ACommandFromARefusedSenderIsDroppedBeforeItsHandlerRunsAndL
         std::string dropped = "Command " + std::to_string(c.type) + " from " + std::to_string(c.sender) + " dropped: ";
         EXPECT_EQ(log.contains("prglog.!", dropped), !c.runs);
         EXPECT_EQ(peek_command_type(1, 32767), -1);
+    }
+}
+
+// A move order for a fleet of another empire comes through only from the empire story 807
+// hired the pirates' fleet 8072 for, or from the scenario editor of a single-player game (a
+// developer option of one machine, which a network game never obeys).
+TEST_F(CommandTable, OrdersForAnotherEmpiresFleetComeFromItsHirerOrTheEditorOfASinglePlayerGame)
+{
+    const int hired = create_fleet("Hired", 10, HIRED_PIRATE_FLEET, 50, 0, 0);
+    const int raiders = create_fleet("Raiders", 10, 8070, 60, 0, 0);
+    const int renamed = create_fleet("Not hired", 2, HIRED_PIRATE_FLEET, 70, 0, 0);
+    struct Case {
+        const char* why;
+        int sender, fleet;
+        bool multiplayer, scenedit;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"own fleet", 1, own, false, false, true},
+        {"another empire's fleet", 1, other, false, false, false},
+        {"the hired fleet from the empire the story serves", 1, hired, false, false, true},
+        {"the hired fleet from the host of a network game, whom the story serves", 1, hired, true, false, true},
+        {"the hired fleet from another player of a network game", 2, hired, true, false, false},
+        {"another pirate fleet", 1, raiders, false, false, false},
+        {"a fleet of another empire that carries the hired fleet's identifier", 1, renamed, false, false, false},
+        {"the editor orders another empire's fleet", 1, other, false, true, true},
+        {"the editor orders a free slot", 1, 5000, false, true, false},
+        {"the editor's option in a network game", 1, other, true, true, false},
+        {"a client with the editor on orders the host's fleet", 2, own, true, true, false},
+    };
+    lstest::LogToTempDir log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        multiplayer_game = c.multiplayer ? 1 : 0;
+        ServerBirodalom = 1;
+        init_scenedit = c.scenedit ? 1 : 0;
+        const std::string dropped = "Command 21 from " + std::to_string(c.sender) + " dropped: not the sender's fleet";
+        const size_t before = count_of(log.file("prglog.!"), dropped);
+        // A point 77 to the right of the map centre, as the star map sends it.
+        run(encode(CMD_MOVE_FLEET, c.sender,
+                   {int_field(c.fleet), int_field(MOVE_GO), int_field(TARGET_POINT), int_field(0x429a0000), int_field(0)}));
+        multiplayer_game = 0;
+        init_scenedit = 0;
+        const bool moved = fleet_in_use(c.fleet) && Flottak[c.fleet].fMozgasTipus == MOVE_GO;
+        EXPECT_EQ(moved, c.runs);
+        if (fleet_in_use(c.fleet)) Flottak[c.fleet].fMozgasTipus = MOVE_STAND;
+        EXPECT_EQ(count_of(log.file("prglog.!"), dropped) - before, c.runs ? 0u : 1u);
     }
 }
 

@@ -117,58 +117,77 @@ TEST_F(Synch, DifferencesAreReportedAsThePartSays)
     EXPECT_TRUE(log.contains("multilog.!", "---Time synch error: "));
 }
 
-// Records travel as commands: only the host's count, none with a sum that is not a number,
-// and a huge one is a mismatch like any other.
-TEST_F(Synch, OnlyTheHostsRecordsCountAndEveryNumberIsCheckedFirst)
+// Records travel as commands: every machine's counts, in the name of the empire its connection
+// carries; none with a sum that is not a number, one per machine and tick, and a huge one is
+// a mismatch like any other.
+TEST_F(Synch, EveryMachinesRecordCountsAndEveryNumberIsCheckedFirst)
 {
     lstest::LogToTempDir log;
     ot2test::write_new_game_texts(".");
     start_simulation({7, 3, 40});
     multiplayer_game = 1;
     ServerBirodalom = 1;
+    std::snprintf(PlayerNames[2], sizeof PlayerNames[2], "Bob");
     fill_synch_record(local_synch_record);
-    auto send = [](int sender, void (*change)(SynchRecord&)) {
-        static int tick = 100;
+    auto record = [](void (*change)(SynchRecord&)) {
         SynchRecord r = local_synch_record;
         change(r);
         std::vector<uint8_t> bytes(sizeof r);
         std::memcpy(bytes.data(), &r, sizeof r);
-        lstest::load_executing_tick(tick++, lstest::encode(CMD_SYNCH_RECORD, sender, {bytes}));
+        return bytes;
+    };
+    auto send = [](std::vector<std::vector<uint8_t>> commands) {
+        static int tick = 100;
+        lstest::load_executing_tick(tick++, commands);
         dispatch_commands(1, 32767);
     };
+    auto same = [](SynchRecord&) {};
     struct Case {
         const char* why;
         int sender;
         void (*change)(SynchRecord&);
-        int desync;
+        int desync_before, desync;
     } cases[] = {
-        {"a client's differing record", 2, [](SynchRecord& r) { r.money[1] += 500; }, 0},
+        {"a client's differing record", 2, [](SynchRecord& r) { r.money[1] += 500; }, 0, 2},
+        {"the same client's equal record ends its warning", 2, same, 2, 0},
         {"money that is not a number", 1, [](SynchRecord& r) { r.money[2] = std::numeric_limits<float>::quiet_NaN(); },
-         0},
-        {"an endless position", 1, [](SynchRecord& r) { r.position_sums[3] = -std::numeric_limits<float>::infinity(); },
-         0},
-        {"the host's equal record", 1, [](SynchRecord&) {}, 0},
-        {"the host's record with huge money", 1, [](SynchRecord& r) { r.money[1] = 3e38f; }, 1},
+         0, 0},
+        {"an endless position", 2, [](SynchRecord& r) { r.position_sums[3] = -std::numeric_limits<float>::infinity(); },
+         0, 0},
+        {"the host's equal record", 1, same, 0, 0},
+        {"the host's record with huge money", 1, [](SynchRecord& r) { r.money[1] = 3e38f; }, 0, 1},
     };
     for (const Case& c : cases) {
-        desync_detected = 0;
-        send(c.sender, c.change);
+        desync_detected = static_cast<uint8_t>(c.desync_before);
+        send({lstest::encode(CMD_SYNCH_RECORD, c.sender, {record(c.change)})});
         EXPECT_EQ(desync_detected, c.desync) << c.why;
         EXPECT_EQ(peek_command_type(1, 32767), -1) << c.why;
     }
-    EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 2 dropped: only the host sends it"));
+    EXPECT_TRUE(log.contains("multilog.!", "Bob sent invalid synch!"));
+    EXPECT_TRUE(log.contains("prglog.!", "---Synch arrived from Bob"));
     EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 1 dropped: a sum that is not a number"));
+    EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 2 dropped: a sum that is not a number"));
     EXPECT_TRUE(log.contains("multilog.!", "Arrived: bolygo:1:")) << "the huge record is written out";
     EXPECT_TRUE(log.contains("multilog.!", "penz:1:2147483647.")) << log.file("multilog.!");
 
-    // A client answers the host's request by filling its record, and sends none.
+    // One record per machine and tick: a second, differing one is dropped unread.
+    desync_detected = 0;
+    send({lstest::encode(CMD_SYNCH_RECORD, 2, {record(same)}),
+          lstest::encode(CMD_SYNCH_RECORD, 2, {record([](SynchRecord& r) { r.money[1] += 500; })})});
+    EXPECT_EQ(desync_detected, 0);
+    EXPECT_TRUE(log.contains("prglog.!", "Command 1025 from 2 dropped: sent more than once this tick"));
+
+    // A client answers the host's request by filling its record and sending it.
     EN = 2;
     new_data.osszhossz = 0;
     new_data.data.clear();
+    GameTime += 50;
     lstest::load_executing_tick(200, lstest::encode(CMD_SYNCH_REQUEST, 1, {}));
     dispatch_commands(1, 32767);
-    EXPECT_EQ(new_data.osszhossz, 0);
     EXPECT_EQ(local_synch_record.game_time, GameTime);
+    ASSERT_EQ(new_data.osszhossz, 4 + 2 + static_cast<int>(sizeof(SynchRecord)) + 2);
+    EXPECT_EQ(new_data.data[0] | new_data.data[1] << 8, CMD_SYNCH_RECORD);
+    EXPECT_EQ(new_data.data[2] | new_data.data[3] << 8, 2) << "in the client's own name";
     EN = 1;
 }
 

@@ -281,6 +281,24 @@ TEST_F(GalaxyTick, TerraformingFollowsTheOwnersRace)
     EXPECT_FALSE(fleet_in_use(terraformer));
 }
 
+// A fleet through a wormhole comes out at the other end and tells the stories its owner, the
+// value 1, itself and the wormhole end it entered (special event 20).
+TEST_F(GalaxyTick, AFleetThroughAWormholeIsToldToTheStoriesWithTheEndItEntered)
+{
+    ASSERT_EQ(create_wormhole(10, 10, 90, 90), 1);
+    const int entry = Wormholes[1].ends[0].fleet;
+    int traveller = fleet(2, 10, 8, 10);
+    Flottak[entry].fLathato[2] = 1;
+    order_fleet_move(traveller, MOVE_GO, TARGET_FLEET, static_cast<float>(entry), 0);
+    StoryEventFlags = {};
+    for (int t = 0; t < 3 && StoryEventFlags.SpecialType == 0; ++t) tick_without_sensors();
+    EXPECT_FLOAT_EQ(Flottak[traveller].fX, 90);
+    EXPECT_EQ(StoryEventFlags.SpecialType, 20);
+    const int32_t expected[5] = {0, 2, 1, traveller, entry};
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(StoryEventFlags.SpecialData[k], expected[k]) << "data " << k;
+    StoryEventFlags = {};
+}
+
 TEST_F(GalaxyTick, FleetsAfterABattleWaitForTheNextTick)
 {
     int defender = fleet(3, 100, 0, 1);

@@ -5,6 +5,7 @@
 #include "base/routines.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +85,43 @@ inline void record_all_commands()
         int32_t value = 0;
         if (Multi_Get(type, &empire, {get_field(value)})) taken().push_back({MG_ido, type, empire, value});
     }
+}
+
+// A command this machine queued to send, as it lies in new_data.
+struct Queued {
+    int type, empire;
+    std::vector<std::vector<uint8_t>> fields;
+    // The first field as an int32 (0 when it is not 4 bytes).
+    int32_t first_int() const
+    {
+        int32_t v = 0;
+        if (!fields.empty() && fields[0].size() == 4) std::memcpy(&v, fields[0].data(), 4);
+        return v;
+    }
+};
+
+// The commands queued in new_data, in order; those of one type when `type` is not 0.
+inline std::vector<Queued> queued_commands(int type = 0)
+{
+    std::vector<Queued> out;
+    const std::vector<uint8_t>& d = new_data.data;
+    const size_t end = std::min(d.size(), static_cast<size_t>(std::max<int16_t>(new_data.osszhossz, 0)));
+    size_t p = 0;
+    while (p + COMMAND_HEADER_SIZE <= end) {
+        int16_t words[2];
+        std::memcpy(words, &d[p], sizeof words);
+        p += COMMAND_HEADER_SIZE;
+        Queued q{words[0], words[1], {}};
+        int16_t length;
+        while (p + 2 <= end && (std::memcpy(&length, &d[p], 2), length != 0)) {
+            if (length < 0 || p + 2 + static_cast<size_t>(length) > end) return out;
+            q.fields.emplace_back(d.begin() + static_cast<long>(p) + 2, d.begin() + static_cast<long>(p) + 2 + length);
+            p += 2 + static_cast<size_t>(length);
+        }
+        p += COMMAND_END_SIZE;
+        if (type == 0 || q.type == type) out.push_back(std::move(q));
+    }
+    return out;
 }
 
 // Logging on, into a fresh folder; restores the settings afterwards.

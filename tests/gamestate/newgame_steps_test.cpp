@@ -5,6 +5,8 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/newgame.h"
 #include "gamestate/research.h"
+#include "groundbattle/grwar.h"
+#include "base/screen_state.h"
 #include "base/routines.h"
 #include "story/story.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,30 @@ TEST_F(NewGameSteps, TheWithheldInventionsLeaveEveryGameAndInvention147sSlotZero
                     EXPECT_EQ(Talalmanyok[out].rKemkedeshezIsmeri[k * 9 + e], 0) << out << " " << k << " " << e;
         }
         EXPECT_EQ(Talalmanyok[147].rProjectAllapot[0], 7);
+        leave_empty_game();
+    }
+}
+
+// What the game before leaves on this machine does not reach the new one: a pause (pause, Esc,
+// Exit, then a new game), the main loop's counters, and each planet's surface camera, which a
+// new game points at the start view (the construction values' angles are the saved default of
+// a planet never set up).
+TEST_F(NewGameSteps, ANewGameStartsUnpausedWithItsCountersAtZeroAndEverySurfaceAtTheStartView)
+{
+    const float start[5] = {-517.5549f, 499.8431f, -1100.0f, -0.785375f, 0.0f};
+    for (const auto& c : GAME_TYPES) {
+        SCOPED_TRACE(c.why);
+        empires_for(c.type);
+        game_paused = 1;
+        transition_tick_counter = 4711;
+        input_step_counter = 815;
+        for (GrWar& w : ground_wars) std::fill(std::begin(w.camera), std::end(w.camera), 12.0f);
+        prepare_new_game(31, c.type, 0, 2);
+        EXPECT_EQ(game_paused, 0);
+        EXPECT_EQ(transition_tick_counter, 0);
+        EXPECT_EQ(input_step_counter, 0);
+        for (int p : {1, 40, GROUND_WARS})
+            EXPECT_TRUE(std::equal(std::begin(start), std::end(start), ground_war(p)->camera)) << "planet " << p;
         leave_empty_game();
     }
 }

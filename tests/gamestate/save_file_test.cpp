@@ -335,6 +335,7 @@ TEST_F(SaveFileTest, FailedSaveKeepsThePreviousFile)
     if (::geteuid() != 0) { // root writes anyway
         EXPECT_FALSE(saved);
         EXPECT_EQ(file_bytes("saves/save7.sav"), before);
+        EXPECT_EQ(save_error_text, "cannot write saves/save7.sav: Permission denied") << "the reason is the system's";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST(SimrunCommands, ABadLineIsRefusedWithItsNumberAndReason)
 {
@@ -46,4 +47,34 @@ TEST(SimrunCommands, ABadLineIsRefusedWithItsNumberAndReason)
         EXPECT_EQ(r.exit_code, 1) << c.why << ": " << r.output;
         EXPECT_EQ(r.output, std::string("simrun: ") + c.error + "\n") << c.why;
     }
+}
+
+// The skirmish set-up's choices: start planets and technology level shape the player's start
+// (its planets, its designs); a value outside 0..3, or beside a load, is refused.
+TEST(SimrunCommands, TheSkirmishChoicesShapeThePlayersStart)
+{
+    ot2test::TempDir dir;
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    auto figure = [](const std::string& output, const std::string& key) {
+        const size_t line = output.find("empire 1 ");
+        const size_t at = output.find(" " + key + " ", line);
+        return line == std::string::npos || at == std::string::npos ? -1
+                                                                    : std::stoi(output.substr(at + key.size() + 2));
+    };
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args{simrun, "--seed", "7", "--players", "4", "--planets", "60", "--ticks", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return ot2test::run_process(args, dir.path());
+    };
+    const auto plain = run({}), planets = run({"--start-mode", "2"}), tech = run({"--tech-level", "3"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.output;
+    ASSERT_EQ(planets.exit_code, 0) << planets.output;
+    ASSERT_EQ(tech.exit_code, 0) << tech.output;
+    EXPECT_GT(figure(planets.output, "planets"), figure(plain.output, "planets")) << planets.output;
+    EXPECT_GT(figure(tech.output, "designs"), figure(plain.output, "designs")) << tech.output;
+    EXPECT_EQ(run({"--start-mode", "4"}).exit_code, 2);
+    EXPECT_EQ(run({"--tech-level", "-1"}).exit_code, 2);
+    EXPECT_EQ(
+        ot2test::run_process({simrun, "--load", "none.sav", "--ticks", "1", "--start-mode", "2"}, dir.path()).exit_code,
+        2);
 }

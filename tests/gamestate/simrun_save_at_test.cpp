@@ -1,6 +1,7 @@
 // simrun's --save-at at the edges of the run: at the last tick it saves after it; beyond
 // the run it is a usage error, not a run that silently saves nothing; while a space battle is
-// fought it is refused, not a file that silently drops the battle.
+// fought it is refused, not a file that silently drops the battle; a file it cannot write is
+// refused with the system's reason.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -56,4 +57,27 @@ TEST(SimrunSaveAt, WhileASpaceBattleIsFoughtTheSaveIsRefused)
     const auto before = save_at(99, "before.sav");
     EXPECT_EQ(before.exit_code, 0) << before.output;
     EXPECT_TRUE(std::filesystem::exists(dir.file("before.sav")));
+}
+
+// A save the system refuses ends the run with a line that names the file and the reason.
+TEST(SimrunSaveAt, AFileThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    ot2test::TempDir dir;
+    const std::string simrun = std::string(OT2_TOOLS_DIR) + "/simrun";
+    ot2test::write_file(dir.file("plain"), "a file, not a folder");
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"missing/x.sav", "No such file or directory"},
+        {"plain/x.sav", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        const auto run = ot2test::run_process(
+            {simrun, "--seed", "7", "--players", "2", "--planets", "20", "--ticks", "5", "--save-at", "5", c.file},
+            dir.path());
+        EXPECT_EQ(run.exit_code, 1) << c.file << "\n" << run.output;
+        const std::string line = "simrun: cannot save " + dir.file(c.file) + ": " + c.reason + "\n";
+        EXPECT_NE(run.output.find(line), std::string::npos) << c.file << "\n" << run.output;
+    }
 }

@@ -4,6 +4,7 @@
 #include "gamestate/design_stats.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/research.h"
+#include "story/story.h"
 
 #include <cstring>
 
@@ -184,6 +185,25 @@ TEST_F(DesignStatsTest, AutomaticFitPicksBestDevelopedPart)
     check_design_parts(2, g, false);
     EXPECT_NE(Tervek[2][g].tPodTalalmany[5], 26) << "no heavy guns without the variant";
     EXPECT_NE(Tervek[2][g].tPodTalalmany[5], 27);
+}
+
+// The developer's story 908 puts every empire's default designs back and fits their parts
+// again from what the empire has developed.
+TEST_F(DesignStatsTest, TheRefitStoryFitsTheDefaultDesignsPartsAgain)
+{
+    PlayerFaj[2] = 1;
+    develop(2, {58, 33});
+    for (int p : {58, 33}) part(p, 1, 1, 0, 9);
+    Talalmanyok[58].preference[1] = 5;
+    while (DesignCount[2] < 3) new_design(2, 0);
+    Tervek[2][3].tAlap = 9;
+    start_story(908, true);
+    run_story_dispatcher(true);
+    const TervTipus& t = Tervek[2][3];
+    EXPECT_EQ(t.tAlap, 5) << "slot 3 is the standard destroyer again";
+    EXPECT_EQ(t.tPodTalalmany[1], 58);
+    EXPECT_EQ(t.tPodTalalmany[2], 33);
+    EXPECT_FALSE(is_story_active(908, false));
 }
 
 TEST_F(DesignStatsTest, ProductionCapacity)

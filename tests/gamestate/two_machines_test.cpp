@@ -403,10 +403,11 @@ TEST(TwoMachinesHostile, TheAddAllWeaponsCheatFromAPlayerOfANetworkGameIsDropped
     expect_on_both(hostile, "added all weapons", false);
 }
 
-TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
+TEST(TwoMachinesHostile, AClientsRecordSpeaksForItsOwnMachineAndNoneWithoutANumberCounts)
 {
-    // The client's record claims other sums, which every machine would take for a desync; the
-    // host's own records carry a sum that is not a number, or an endless one.
+    // The client's record claims other sums: every machine warns that the client's machine
+    // differs, and nothing else changes. The host's own records carry a sum that is not a
+    // number, or an endless one; the client's too: all dropped before they are compared.
     auto record = [](int machine, int day, float money) {
         return ForgedCommand{machine, day, CMD_SYNCH_RECORD, machine, [money] {
                                  SynchRecord r = local_synch_record;
@@ -422,9 +423,96 @@ TEST(TwoMachinesHostile, OnlyTheHostsSynchRecordsCountAndNoneWithoutANumber)
     HostileRun hostile =
         run_hostile({record(2, FORGED_DAY, 123456.0f), record(2, FORGED_DAY + 1, nan), record(1, FORGED_DAY + 2, nan),
                      record(1, FORGED_DAY + 3, std::numeric_limits<float>::infinity())});
-    expect_nothing_gained(hostile, run_hostile({}));
-    expect_left_out(hostile, CMD_SYNCH_RECORD);
+    HostileRun honest = run_hostile({});
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(hostile.runs[k].failure, "") << "machine " << k + 1;
+        ASSERT_EQ(hostile.runs[k].days.size(), static_cast<size_t>(HOSTILE_DAYS)) << describe(hostile.runs);
+        EXPECT_GT(hostile.runs[k].activity.synch_failures, 0) << "machine " << k + 1 << " shows the warning";
+        // Sent before the first request, the record's time is not the time of the record
+        // every machine holds: a time error.
+        EXPECT_NE(hostile.multi_logs[k].find("---Time synch error: "), std::string::npos) << "machine " << k + 1;
+    }
+    EXPECT_EQ(first_difference(hostile.runs), -1) << describe_difference(hostile.runs);
+    std::array<MachineRun, 2> with_honest = {hostile.runs[0], honest.runs[0]};
+    EXPECT_EQ(first_difference(with_honest), -1) << "a record changed the game: " << describe_difference(with_honest);
+    expect_on_both(hostile, "Command 1025 from 2 dropped: a sum that is not a number", true);
     expect_on_both(hostile, "Command 1025 from 1 dropped: a sum that is not a number", true);
+}
+
+// Three machines through their real connections: every machine answers the host's request
+// with its own record and compares every record. When machine 2 goes its own way, the host
+// and machine 3 name it and machine 2 names the other two; before, every machine names the
+// others that matched.
+TEST(TwoMachines, EveryMachineComparesEveryMachinesRecordOnThreeMachines)
+{
+    ot2test::TempDir dir;
+    // Requests every 60 days: one before machine 2 changes its state on day 70, one after.
+    RunSpec plan = logged_plan(dir.path(), 140);
+    plan.machines = 3;
+    plan.desync_day = 70;
+    std::vector<MachineRun> runs = run_machines(plan);
+    ASSERT_EQ(unfinished_machines(runs, plan), "");
+    const char* names[] = {"Ada", "Bo", "Cy"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("machine " + std::to_string(k + 1));
+        const std::string log = ot2test::read_file(machine_folder(plan, k + 1) + "/multilog.!");
+        const std::string game = ot2test::read_file(machine_folder(plan, k + 1) + "/prglog.!");
+        // The report of the first request, before the change: every other machine matched.
+        const size_t first = log.find("Synchro time: ");
+        ASSERT_NE(first, std::string::npos) << log;
+        const std::string report = log.substr(first, log.find('\n', first) - first);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(report.find(names[j]) != std::string::npos, j != k) << report;
+            if (j == k) continue;
+            // Machine 2 and each other machine see each other differ; 1 and 3 agree.
+            const bool differ = j == 1 || k == 1;
+            EXPECT_EQ(log.find(std::string(names[j]) + " sent invalid synch!") != std::string::npos, differ) << names[j];
+        }
+        EXPECT_EQ(log.find(std::string(names[k]) + " sent invalid synch!"), std::string::npos) << "its own record matches";
+        EXPECT_NE(game.find(std::string("---Synch arrived from ") + names[k]), std::string::npos) << "its own record";
+        EXPECT_GT(runs[k].activity.synch_failures, 0);
+    }
+}
+
+// The pirates' fleet that story 807 hires out, placed alike on both machines; in a network game
+// the story serves the first human player's empire, the host's.
+void place_hired_pirate_fleet()
+{
+    const int f = create_fleet("Hired", 10, HIRED_PIRATE_FLEET, 0, 0, 1.5f);
+    for (int i = 0; i < 3; ++i) add_ship_entry(f, 43);
+}
+int hired_pirate_fleet()
+{
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fAzonosito == HIRED_PIRATE_FLEET) return f;
+    return 0;
+}
+
+// Orders for fleets of other empires, through the real connection: the hired fleet obeys the
+// empire it was hired for, and no other; the client's scenario editor (on in its developer
+// options) orders nothing of another empire's in a network game.
+TEST(TwoMachinesHostile, OnlyTheHirerOrdersTheHiredFleetAndNoEditorActsInANetworkGame)
+{
+    using Fields = std::vector<std::vector<uint8_t>>;
+    auto order = [](int machine, int day, float x, std::function<int()> fleet) {
+        return ForgedCommand{machine, day, CMD_MOVE_FLEET, machine, [x, fleet] {
+                                 return Fields{int_bytes(fleet()), int_bytes(MOVE_GO), int_bytes(TARGET_POINT),
+                                               float_bytes(x), float_bytes(0)};
+                             }};
+    };
+    HostileRun r = run_hostile({order(1, FORGED_DAY, 111, hired_pirate_fleet),
+                                order(CLIENT, FORGED_DAY + 1, 222, hired_pirate_fleet),
+                                order(CLIENT, FORGED_DAY + 2, 333, [] { return own_fleet(1); })},
+                               place_hired_pirate_fleet);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(r.runs[k].failure, "") << "machine " << k + 1;
+        ASSERT_EQ(r.runs[k].days.size(), static_cast<size_t>(HOSTILE_DAYS)) << describe(r.runs);
+    }
+    EXPECT_EQ(first_difference(r.runs), -1) << describe_difference(r.runs);
+    expect_on_both(r, ", 1, 111.00, 0.00", true);
+    expect_on_both(r, "Command 21 from 2 dropped: not the sender's fleet", true);
+    expect_on_both(r, ", 1, 222.00, 0.00", false);
+    expect_on_both(r, ", 1, 333.00, 0.00", false);
 }
 
 // A game-mode story on both machines that tells which special events 15 it saw.
@@ -626,6 +714,75 @@ TEST(TwoMachines, RealTimeBattlesEndAlikeOnMachinesOfDifferentPlayers)
         EXPECT_GT(r.activity.handover_waits, 0) << describe(runs);
     }
     EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs) << "\n" << describe(runs);
+}
+
+// The empire's first ground unit design on the hull of `hull_type`; 0 when it has none.
+int ground_design_on(int empire, int hull_type)
+{
+    for (int d = 1; d <= DesignCount[empire]; ++d)
+        if (const TervTipus* t = design_record(empire, d); t && t->tTipus == 2 && t->tAlap == hull_type) return d;
+    return 0;
+}
+
+// On every machine alike: computer troops land on the first player's home planet, held by
+// defenders of a kind that turns at its own rate (hull type 21, 0.7), and the ground war starts.
+void land_on_the_first_players_home()
+{
+    int home = 1;
+    while (home <= HanyBolygo && Bolygok[home].pTulaj != 1) ++home;
+    const int ally = 3, attackers = ground_design_on(ally, 19), defenders = ground_design_on(1, 21);
+    if (home > HanyBolygo || !attackers || !defenders) return;
+    TankNew(-home, defenders, 6);
+    const BolygoTipus& p = Bolygok[home];
+    const int f = create_fleet("Landing", ally, 0, p.px + 3, p.py, 1.0f);
+    if (f <= 0) return;
+    TankNew(f, attackers, 6);
+    land_fleet_troops(f, home, false);
+    start_ground_war(home);
+    update_colony_battle_flags();
+}
+
+// The most ground groups seen at a day's end, and the most of them that turn at another rate
+// than a loaded group's: what the join below meets.
+int ground_groups_seen = 0, other_rates_seen = 0;
+
+void count_ground_groups(int)
+{
+    int groups = 0, other = 0;
+    for (const GrWar& w : ground_wars)
+        for (int s = 0; s < w.hanytank(); ++s)
+            if (const TankGroup* g = w.group(s); g && !(g->flags & TG_DEAD)) {
+                ++groups;
+                other += g->turn_rate != 0.65f;
+            }
+    ground_groups_seen = std::max(ground_groups_seen, groups);
+    other_rates_seen = std::max(other_rates_seen, other);
+}
+
+std::string ground_groups_report()
+{
+    return "groups " + std::to_string(ground_groups_seen) + " other_rates " + std::to_string(other_rates_seen);
+}
+
+// A player joins while a ground war is fought, on three machines: the host packs its snapshot,
+// the joiner takes it and a third machine plays on; the war goes on alike on all three, whatever
+// turn rates its groups have.
+TEST(TwoMachines, AJoinDuringAGroundWarKeepsAllThreeMachinesInStep)
+{
+    ot2test::TempDir dir;
+    RunSpec plan = plan_in(dir, nullptr, 0, 30);
+    plan.machines = 3;
+    plan.after_set_up = land_on_the_first_players_home;
+    plan.rejoin_day = 10;
+    plan.day_end = count_ground_groups;
+    plan.report = ground_groups_report;
+    std::vector<MachineRun> runs = run_machines(plan);
+    ASSERT_EQ(unfinished_machines(runs, plan), "");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(std::stoi(field(runs[k].report, "groups")), 0) << "machine " << k + 1 << ": " << runs[k].report;
+        EXPECT_GT(std::stoi(field(runs[k].report, "other_rates")), 0) << "machine " << k + 1 << ": " << runs[k].report;
+    }
+    EXPECT_EQ(first_difference(runs), -1) << describe_difference(runs);
 }
 
 } // namespace

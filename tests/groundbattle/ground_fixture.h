@@ -44,7 +44,7 @@ protected:
         reset_ground_wars();
         terrain_maps.clear();
         ot2test::set_up_ten_planets();
-        ground_attack_bonus = 0;
+        StoryAdat.GroundDamageBonus = StoryAdat.GroundDamageBonus2 = 0;
         reseed_random_streams(5);
         Bolygok[PLANET].pTulaj = DEFENDER;
         Bolygok[PLANET].pLakossag = 1000;

@@ -119,7 +119,9 @@ TEST_F(GroundTest, StoryBonusRaisesOnlyTheLocalPlayersHits)
         {"computer shooter", ATTACKER, 0, 1000},
         {"network game", 1, 1, 1000},
     };
-    ground_attack_bonus = 25;
+    // The story's ground damage bonus and the word after it, which nothing writes, both count.
+    StoryAdat.GroundDamageBonus = 20;
+    StoryAdat.GroundDamageBonus2 = 5;
     for (const Case& c : cases) {
         reset_ground_wars();
         multiplayer_game = c.multiplayer;
@@ -129,6 +131,7 @@ TEST_F(GroundTest, StoryBonusRaisesOnlyTheLocalPlayersHits)
         EXPECT_EQ(war().group(target)->hp[0], 10000 - c.expected) << c.why;
         EXPECT_EQ(war().group(target)->last_attacker, shooter) << c.why;
     }
+    StoryAdat.GroundDamageBonus = StoryAdat.GroundDamageBonus2 = 0;
 }
 
 TEST_F(GroundTest, GarrisonDeathsLeaveTheUnitList)

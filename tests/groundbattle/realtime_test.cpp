@@ -8,6 +8,12 @@
 #include "surface/colony3d.h"
 #include "surface/surface_particles.h"
 #include "base/screen_state.h"
+#include "base/options.h"
+#include "platform/crt_random.h"
+#include "sample_sound.h"
+#include "surface/soldier_speech.h"
+#include "surfaceview/surface_view.h"
+#include "test_support.h"
 
 #include <cmath>
 #include <cstring>
@@ -954,6 +960,75 @@ TEST_F(RealTime, SoldiersSpeakOfTheFallenAndOfADetonationWhereTheBattleIsWatched
     EN = old_en;
     current_screen = 0, current_planet = 0;
     ground_view_hooks = hooks_before;
+}
+
+// One hit in 15 (the C library's draw) of the watched battle is spoken of: a hit on the local
+// player's group by its own soldier (the hit line), a hit on another's by the shooter (the
+// enemy-hit line), in the local player's voice set through the ground bank at the sound's
+// volume; a battle not watched, or simulated, and the other 14 hits say nothing.
+TEST_F(RealTime, OneHitInFifteenOfTheWatchedBattleIsSpokenOf)
+{
+    ot2test::TempDir dir;
+    ot2test::open_sample_sound();
+    ASSERT_TRUE(sound_enabled);
+    if (!ground_speech.first) register_soldier_speech();
+    const auto hooks_before = ground_view_hooks;
+    install_ground_view_hooks();
+    const int old_en = EN, old_volume = sound_volume;
+    EN = ATTACKER; // empire 3 speaks in the third voice set
+    speech_local_empire = &EN;
+    speech_enabled = 1;
+    sound_volume = 70;
+    current_planet = PLANET;
+    struct Case {
+        const char* why;
+        bool own_target, watched, simulating, draw_hits;
+        const char* folder; // "" nothing
+    };
+    const Case cases[] = {
+        {"the local player's group is hit", true, true, false, true, "Hit"},
+        {"another's group is hit: its shooter speaks", false, true, false, true, "Enemy Hit"},
+        {"the other fourteen hits", true, true, false, false, ""},
+        {"a battle not watched", true, false, false, true, ""},
+        {"a simulated battle", false, true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        current_screen = c.watched ? SCREEN_COLONY : SCREEN_STARMAP;
+        war().simulating = c.simulating;
+        const int own = tank(ATTACKER, 40, 40), other = tank(DEFENDER, 160, 160);
+        const int target = c.own_target ? own : other, shooter = c.own_target ? other : own;
+        for (int i = 0; i < SPEECH_COOLDOWN_STEPS; ++i) age_speech_cooldowns(ground_speech);
+        clear_started_sounds();
+        for (uint32_t seed = 1;; ++seed) {
+            platform::crt_srand(seed);
+            if ((platform::crt_rand() % 15 == 0) == c.draw_hits) {
+                platform::crt_srand(seed);
+                break;
+            }
+        }
+        ASSERT_FALSE(damage_tank(war(), target, 1, shooter));
+        std::vector<std::string> heard;
+        for (const StartedSound& st : started_sounds()) {
+            heard.push_back(st.file.substr(0, st.file.rfind('_')));
+            EXPECT_EQ(st.volume, volume_to_attenuation(70));
+        }
+        const int speaker = (c.own_target ? target : shooter) % 3 + 1;
+        const std::vector<std::string> want =
+            *c.folder ? std::vector<std::string>{std::string("Sounds/Colony/Speech/") + c.folder + "/P_soldier" +
+                                                 std::to_string(speaker)}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(heard, want);
+        remove_tank_group(war(), own);
+        remove_tank_group(war(), other);
+    }
+    war().simulating = 0;
+    EN = old_en;
+    sound_volume = old_volume;
+    speech_local_empire = nullptr;
+    current_screen = 0, current_planet = 0;
+    ground_view_hooks = hooks_before;
+    ot2test::close_sample_sound();
 }
 
 } // namespace

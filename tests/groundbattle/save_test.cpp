@@ -256,6 +256,44 @@ TEST_F(GroundSaveTest, SavingChangesNothingButTheTurnRates)
     EXPECT_EQ(save_blocks(), bytes);
 }
 
+// Only a save into a file and the load of one set the turn rates: a hash or a backup only looks
+// at the game, and the snapshot a host packs for a joiner hands on the running game as it stands
+// (the machines that do not pack it go on with their rates), which the joiner's load keeps.
+TEST_F(GroundSaveTest, OnlyAFilesSaveAndLoadSetTheTurnRates)
+{
+    const struct {
+        const char* stream;
+        bool snapshot, look;
+        float after_save, after_load; // the rate after the load; 0: a stream nobody loads
+    } cases[] = {
+        {"a file", false, false, 0.65f, 0.65f},
+        {"a snapshot", true, false, 0.9f, 0.9f},
+        {"a hash", false, true, 0.9f, 0},
+        {"a backup put back", true, true, 0.9f, 0.9f},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        battle();
+        war().group(4)->turn_rate = 0.9f;
+        MPSAVE = c.snapshot ? 1 : 0;
+        if (c.look)
+            begin_stream_look_into(true, {});
+        else
+            begin_stream_save(true);
+        EXPECT_TRUE(serialise_ground_wars(SAVE_MODE, SAVE_VERSION)) << c.stream;
+        const std::vector<uint8_t> bytes = stream_saved_bytes();
+        end_stream();
+        EXPECT_EQ(war().group(4)->turn_rate, c.after_save) << c.stream << ": after the save";
+        if (c.after_load != 0) {
+            reset_ground_wars();
+            EXPECT_TRUE(load_blocks(bytes)) << c.stream << ": " << save_error_text;
+            EXPECT_EQ(war().group(4)->turn_rate, c.after_load) << c.stream << ": after the load";
+        }
+        MPSAVE = 0;
+        TearDown();
+    }
+}
+
 // A loaded group turns at 0.65 whatever rate its file holds.
 TEST_F(GroundSaveTest, ALoadedGroupTurnsAtTheRateGroupsAreMadeWith)
 {

@@ -352,10 +352,53 @@ TEST_F(SimrunInvasion, AnInvadedHomePlanetStaysTaken)
                                                                    << run.output;
 }
 
+// Looking at the game changes nothing of it: the sample's landing (slot 8), fought in real time
+// with groups that turn at their kinds' own rates and handed over at tick 2385, ends its 2500
+// ticks in one state whether nobody looks or the state is hashed as the machines compare it (the
+// plain hash with it) or backed up after every tick.
+TEST_F(SimrunInvasion, AGameLookedAtEveryTickEndsAsTheGameNobodyLooksAt)
+{
+    const std::string slot = ot2test::read_file(std::string(OT2_SAMPLE_DIR) + "/" + save_slot_path(8));
+    ASSERT_EQ(chdir(OT2_SAMPLE_DIR), 0);
+    load_game_folder_data();
+    const struct {
+        const char* look;
+        void (*after_tick)();
+    } looks[] = {
+        {"nothing", [] {}},
+        {"the shared state hash", [] { shared_state_hash(); }},
+        {"a backup", [] { backup_game_state(); }},
+    };
+    std::vector<uint64_t> ends;
+    for (const auto& l : looks) {
+        start_simulation({1, 3, 30});
+        ASSERT_TRUE(load_game_from_bytes(reinterpret_cast<const uint8_t*>(slot.data()), slot.size())) << save_error_text;
+        simulation_tick = 0;
+        ground_battle_stats = {};
+        install_headless_ground_viewer(1);
+        int own_rates = 0; // ticks with a group of the viewed battle turning at another rate than a loaded one
+        for (int t = 0; t < 2500; ++t) {
+            step_headless_ground_viewer();
+            run_simulation_tick(nullptr);
+            l.after_tick();
+            if (const GrWar* w = headless_ground_viewer.planet ? ground_war(headless_ground_viewer.planet) : nullptr)
+                for (int s = 0; s < w->hanytank(); ++s)
+                    if (const TankGroup* g = w->group(s); g && !(g->flags & TG_DEAD) && g->turn_rate != 0.65f) {
+                        ++own_rates;
+                        break;
+                    }
+        }
+        EXPECT_EQ(ground_battle_stats.realtime, 1) << l.look << ": the landing was not fought in real time";
+        EXPECT_GT(own_rates, 100) << l.look << ": the battle's groups turn at the loaded rate";
+        ends.push_back(game_state_hash());
+    }
+    for (size_t k = 1; k < ends.size(); ++k) EXPECT_EQ(ends[k], ends[0]) << looks[k].look;
+}
+
 // The sample's armed landing (slot 8) saved in the middle of its battle, with rockets and bombs
 // in flight, a mine laid by the player's order and carriers on their way down or up: the file
-// loads and saves again byte for byte, and the battle run on from it is the battle that never
-// stopped, from the first tick on. The planet's built-up defence holds off this landing, which
+// loads and saves again byte for byte, and the battle run on from it is the battle that went on
+// after the save, from the first tick on. The planet's built-up defence holds off this landing, which
 // takes it past 2000 ticks to decide: 3000 leave room for the end.
 TEST_F(SimrunInvasion, ABattleSavedWithProjectilesMinesAndCarriersInFlightEndsAlike)
 {
@@ -373,8 +416,10 @@ TEST_F(SimrunInvasion, ABattleSavedWithProjectilesMinesAndCarriersInFlightEndsAl
         ASSERT_EQ(straight.exit_code, 0) << straight.output;
         EXPECT_EQ(ground_line(straight.output).rfind("ground ground_started 1 ground_finished 1 ", 0), 0u)
             << straight.output;
+        // Saving sets every group's turn rate as the load does: the game that saved at the tick
+        // goes on as its file does.
         auto next = simrun("simrun", {"--load", slot, "--commands", "mines.txt", "--ticks", std::to_string(c.mid + 1),
-                                      "--battle-speed", c.speed});
+                                      "--battle-speed", c.speed, "--save-at", std::to_string(c.mid), "next.sav"});
         ASSERT_EQ(next.exit_code, 0) << next.output;
         std::vector<uint8_t> mid = bytes_of(ot2test::read_file("mid.sav"));
         start_simulation({1, 3, 30});

@@ -114,7 +114,7 @@ TEST_F(GroundTest, HitsNameTheActingGroup)
 {
     // Slot 0 holds a group of the local empire: a hit that named slot 0 as its attacker would
     // get the local player's story bonus.
-    ground_attack_bonus = 25;
+    StoryAdat.GroundDamageBonus = 25;
     group(EN, design(EN, 19), 1, 90, 90);
     group(ATTACKER, design(ATTACKER, 20, {164}), 1, 110, 110);
     group(ATTACKER, design(ATTACKER, 20, {156}), 1, 111, 110);

@@ -8,6 +8,7 @@
 #include "gamestate/lockstep.h"
 #include "gamestate/scenario.h"
 #include "gamestate/simulation.h"
+#include "info/messages.h"
 #include "info/starlog.h"
 #include "info/tutorial.h"
 #include "empire/mi.h"
@@ -27,7 +28,13 @@
 #include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "base/screen_state.h"
+#include "starmap/scene.h"
 #include "starmap/screen.h"
+#include "colonyscreen/colony_screen.h"
+#include "empire/spy.h"
+#include "empirescreens/spy_screen.h"
+#include "shell/main.h"
+#include "shell/mouse.h"
 #include "starmap/starmap.h"
 
 #include <gtest/gtest.h>
@@ -281,4 +288,126 @@ TEST(GameStart, EveryTutorialPartStartsWithThePlayersPlanetCounted)
     platform::reset_clock_for_tests();
     game_running = 0;
     pending_race_speech = 0;
+}
+
+namespace {
+
+// Runs the tutorial's steps until it waits for `event` (or has ended, for 0); false when it
+// does neither within a generous number of steps.
+bool play_tutorial_until(int event)
+{
+    for (int step = 0; step < 200000; ++step) {
+        if (event == 0 && !tutorial_script_running && !tutorial_guided_running) return true;
+        if (event != 0 && tutorial_guided_running && tutorial_waited_event == event) return true;
+        ++transition_tick_counter;
+        step_tutorial();
+    }
+    return false;
+}
+
+// The star map's back button (zone 9) pressed while the production panel is open; true when it
+// closed the panel.
+bool back_button_closes_the_production_panel()
+{
+    star_map_ui = initial_star_map_ui_state();
+    StarmapMode = 1;
+    production_panel_open = 1;
+    clicked_local_zone = 9;
+    mouse_pressed = mouse_left_down = mouse_button_down = 1;
+    run_star_map_screen();
+    mouse_pressed = mouse_left_down = mouse_button_down = 0;
+    clicked_local_zone = -30;
+    const bool closed = production_panel_open == 0;
+    production_panel_open = 0;
+    star_map_ui = initial_star_map_ui_state();
+    return closed;
+}
+
+} // namespace
+
+// The sample's tutorial parts 3 and 4 played through their waits as the player does what each
+// asks: part 3 holds the star map's back button until the small house stands, and its colony
+// prompt command closes the colony's confirmations; part 4 offers its one spy mission and keeps
+// new agents away until its end. Each start makes the main menu open on the tutorial ring.
+TEST(GameStart, TheSampleTutorialPartsHoldTheirLocksUntilTheirLessonsLetGo)
+{
+    TempDir dir(false);
+    ot2test::ScopedEnv registry{"OT2_REGISTRY", dir.file("registry.txt").c_str()};
+    InSampleFolder sample;
+    install_shell_hooks();
+    menu = MainMenuState{};
+    current_screen = SCREEN_STARMAP;
+
+    ASSERT_TRUE(start_tutorial_game(3));
+    start_tutorial_script("main", 3);
+    EXPECT_EQ(menu.return_to_tutorial_ring, 1);
+    ASSERT_TRUE(play_tutorial_until(7)) << "the lesson waits for the colony";
+    EXPECT_EQ(tutorial_locks.exit_button, 1);
+    EXPECT_FALSE(back_button_closes_the_production_panel()) << "held while the lesson locks it";
+    colony_screen.DemolishBandOpen = true;
+    signal_tutorial_event(7);
+    ASSERT_TRUE(play_tutorial_until(19)) << "the lesson waits for the small house";
+    EXPECT_FALSE(colony_screen.DemolishBandOpen) << "CLEARCOLONYPROMPT";
+    EXPECT_FALSE(back_button_closes_the_production_panel());
+    signal_tutorial_event(19);
+    ASSERT_TRUE(play_tutorial_until(36)) << "the lesson waits for the tax";
+    EXPECT_EQ(tutorial_locks.exit_button, 0);
+    EXPECT_TRUE(back_button_closes_the_production_panel()) << "let go once the house stands";
+    signal_tutorial_event(36);
+    ASSERT_TRUE(play_tutorial_until(0));
+
+    menu.return_to_tutorial_ring = 0;
+    ASSERT_TRUE(start_tutorial_game(4));
+    start_tutorial_script("main", 4);
+    EXPECT_EQ(menu.return_to_tutorial_ring, 1);
+    ASSERT_TRUE(play_tutorial_until(10));
+    EXPECT_EQ(only_spy_mission, -1);
+    signal_tutorial_event(10);
+    ASSERT_TRUE(play_tutorial_until(40));
+    signal_tutorial_event(40);
+    ASSERT_TRUE(play_tutorial_until(15)) << "the lesson waits for a spy on its mission";
+    EXPECT_EQ(only_spy_mission, 2);
+    EXPECT_EQ(tutorial_locks.new_spies, 1);
+    int agent = 0;
+    for (int s = 1; s <= spy_slot_count[EN] && !agent; ++s)
+        if (spy_table[EN][s].sStatusz != SPY_FREE) agent = s;
+    ASSERT_GT(agent, 0) << "the player has an agent";
+    spy_table[EN][agent].sRang = 20; // every mission within its level
+    std::vector<int> offered;
+    for (const SpyListRow& r : spy_mission_rows(agent)) offered.push_back(r.value);
+    EXPECT_EQ(offered, std::vector<int>{2});
+    signal_tutorial_event(15);
+    ASSERT_TRUE(play_tutorial_until(0));
+    EXPECT_EQ(only_spy_mission, -1);
+    EXPECT_EQ(tutorial_locks.new_spies, 0);
+    EXPECT_GT(spy_mission_rows(agent).size(), 1u);
+
+    game_running = 0;
+    pending_race_speech = 0;
+    current_screen = 0;
+    colony_screen = ColonyScreenState{};
+    tutorial_hooks = TutorialHooks{};
+}
+
+// The tutorial's LOADSAVEGAME loads the slot in place of the running game; the load's new game
+// clears the main loop's counters, and the tutorial counter, which runs on the 50 ms one, goes on.
+TEST(GameStart, ATutorialsSavedGameLoadKeepsTheTutorialCounterGoing)
+{
+    TempDir dir(false);
+    ot2test::ScopedEnv registry{"OT2_REGISTRY", dir.file("registry.txt").c_str()};
+    InSampleFolder sample;
+    install_shell_hooks();
+    ASSERT_TRUE(start_tutorial_game(1));
+    transition_tick_counter = 1000;
+    start_tutorial_from_text("test", 0, "<LOADSAVEGAME 9><COUNT 999999>");
+    transition_tick_counter = 1234;
+    step_tutorial();
+    EXPECT_EQ(message_count, 3) << "the sample's slot 9 is the game now";
+    EXPECT_EQ(transition_tick_counter, 1234);
+    EXPECT_EQ(tutorial_counter(), 234);
+    end_tutorial(1);
+    message_count = 0;
+    game_running = 0;
+    pending_race_speech = 0;
+    tutorial_hooks = TutorialHooks{};
 }

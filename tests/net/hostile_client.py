@@ -26,15 +26,25 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
   seated-mute a player that plays honestly; when the host is gone its 5201 takes the others'
               reconnects and never answers them (for 25 s)
   seated-refuse the same, answering each reconnect with a disconnect chunk for a hello
+  seated-hello a player that plays honestly; when the host is gone its 5201 takes the others'
+              reconnects and answers each as a new host does at first (the game hello, and the
+              challenge to a machine that names itself), then says nothing (for up to 60 s,
+              less once every machine has given it up); with a fourth argument FILE it writes
+              what each machine said in answer to FILE.<client id>
+  seated-some the same for the first machine that reconnects; every other one gets a disconnect
+              chunk for a hello; after 25 s it closes everything
   forward     players behind one address: takes connections on its own 5200 and passes each on
               to HOST:5200 and back, as a router's port forwarding does
   hijack      (a fourth argument: a player's client id) polls HOST:5201, a client's listener,
               until it takes the connection at a change of host, and says that player's
-              reconnect hello without the player's secret; prints "refused" when the host
-              closes it within 5 s, "taken" when it does not
+              reconnect hello and an answer without the player's secret, or (a fifth argument
+              FILE) what that player's machine said to seated-hello, once FILE.<id> is there;
+              prints "refused" when the host closes it within 5 s, "taken" when it does not
 The seated modes play until the host closes the connection or SECONDS are over.
 It prints one line "hostile MODE connections N bytes B" at the end.
 """
+import hashlib
+import os
 import socket
 import struct
 import sys
@@ -67,6 +77,7 @@ LOBBY_SETTINGS, LOBBY_START, LOBBY_START_COMING, LOBBY_START_ACK, LOBBY_JOIN_REA
 LOBBY_GAME_STATE, LOBBY_JOIN_REQUEST, LOBBY_JOIN_ACCEPTED = 30, 31, 32
 SETTINGS_RUNNING = 32  # the settings record's int: the host's game runs
 SETTINGS_CLIENTS = 172  # the settings record's client id of each slot, 9 shorts
+SETTINGS_ADDRESSES = 208  # the settings record's address field of each slot, 9 of 50 bytes
 CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA, CHUNK_PING, CHUNK_PONG, CHUNK_DISCONNECT = 10, 21, 40, 41, 99
 GAME_NOTICES = (30, 31, 32)  # wait string, wait vector, join: a body of the header's length
 FIRST_TICK_SENT = 14  # a machine's first packet: the first game tick and the send-ahead
@@ -142,6 +153,7 @@ class Seated:
         self.sent = 0
         self.client_id = self.empire = None
         self.clients = ()
+        self.addresses = b""  # the address fields of the last settings record
         self.lost_host = False  # the host closed the connection without a disconnect
         self.kicked = None  # the reason of the host's disconnect chunk in the game
 
@@ -203,6 +215,8 @@ class Seated:
                         break
                     body = data[pos + 8:pos + 8 + hossz]
                     pos += 8 + hossz
+                    if tipus == LOBBY_SETTINGS:
+                        self.addresses = body[SETTINGS_ADDRESSES:SETTINGS_ADDRESSES + 9 * 50]
                     if tipus == LOBBY_SETTINGS and self.empire is None:
                         self.clients = struct.unpack_from("<9h", body, SETTINGS_CLIENTS)
                         if self.client_id in self.clients[1:]:
@@ -288,6 +302,15 @@ def claim_reconnects(new_host, ids, end):
 HOLD_AFTER_HOST = 25  # seconds a would-be new host that never hosts takes the reconnects
 
 
+def refuse_reconnect(s):
+    """A disconnect chunk for a hello, and the connection closed."""
+    try:
+        s.sendall(struct.pack("<hhi", CHUNK_DISCONNECT, 9, 0))
+    except OSError:
+        pass
+    s.close()
+
+
 def refuse_new_host(mode, listener, end):
     """The seat of the next host that never hosts: takes the reconnects on its 5201 and holds
     them silent, or answers each with a disconnect chunk. Returns the connections taken."""
@@ -306,11 +329,7 @@ def refuse_new_host(mode, listener, end):
             continue
         taken += 1
         if mode == "seated-refuse":
-            try:
-                s.sendall(struct.pack("<hhi", CHUNK_DISCONNECT, 9, 0))
-            except OSError:
-                pass
-            s.close()
+            refuse_reconnect(s)
         else:
             s.setblocking(False)
             held.append(s)
@@ -319,12 +338,122 @@ def refuse_new_host(mode, listener, end):
     return taken
 
 
-def play_seated(mode, host, end, new_host=None):
+CHUNK_RECONNECT_CHALLENGE, CHUNK_RECONNECT_ANSWER = 50, 51
+RECONNECT_HELLO = 10  # a reconnecting machine's hello: the version, the game framing, its id
+OLD_RECONNECT_HELLO = 26  # the same with the player's secret after it, as machines once said it
+RECONNECT_ANSWER = 6 + 64  # the answer chunk to a new host's challenge
+HOLD_SILENT = 60  # seconds the seat of the next host that says nothing holds the reconnects
+GIVEN_UP_QUIET = 10  # ... less once every one was given up and none came for this long
+
+
+class HeldReconnect:
+    """A reconnect the seat of the next host took: what the machine said, and whether it gave
+    the seat up (closed the connection)."""
+
+    def __init__(self, s):
+        self.s, self.got, self.at = s, b"", time.monotonic()
+        self.challenged = self.collected = self.closed = False
+
+    def read(self):
+        try:
+            while True:
+                more = self.s.recv(1 << 16)
+                if not more:
+                    self.closed = True
+                    return
+                self.got += more
+        except (BlockingIOError, InterruptedError, socket.timeout):
+            pass
+        except OSError:
+            self.closed = True
+
+    def handshake(self):
+        """What a machine that names itself says in answer: its hello and the answer to the
+        challenge, or the hello with the player's secret as machines once said it; None while
+        it is not all there."""
+        if self.challenged and len(self.got) >= RECONNECT_HELLO + RECONNECT_ANSWER:
+            return self.got[:RECONNECT_HELLO + RECONNECT_ANSWER]
+        if not self.challenged and len(self.got) >= OLD_RECONNECT_HELLO:
+            return self.got[:OLD_RECONNECT_HELLO]
+        return None
+
+
+def secrets_in(seat, said):
+    """How many player secrets `said` shows: 16 bytes whose SHA-256 starts with the check that
+    the lobby's address field of the player it names holds after the address, as machines once
+    kept it."""
+    client_id = struct.unpack_from("<h", said, 8)[0]
+    if client_id not in seat.clients[1:] or len(seat.addresses) < 9 * 50:
+        return 0
+    empire = seat.clients.index(client_id, 1)
+    check = seat.addresses[50 * empire + 16:50 * empire + 32]
+    return int(any(hashlib.sha256(said[at:at + 16]).digest()[:16] == check for at in range(10, len(said) - 15)))
+
+
+def say_hello_and_nothing(mode, seat, listener, end, collect):
+    """The seat of the next host that never hosts: takes the reconnects on its 5201 and answers
+    them as a new host does at first, then says nothing; seated-some so answers only the first
+    and sends every other a disconnect chunk for a hello. Returns (connections taken, given up
+    by their machines, answers collected, player secrets found in them)."""
+    listener.settimeout(0.02)
+    held = []
+    taken = given_up = collected = secrets = 0
+    last_give_up = None
+    while time.monotonic() < end:
+        if mode == "seated-hello" and held and all(h.closed for h in held) and \
+                time.monotonic() - last_give_up > GIVEN_UP_QUIET:
+            break
+        try:
+            s, _ = listener.accept()
+        except socket.timeout:
+            s = None
+        if s:
+            taken += 1
+            if mode == "seated-some" and held:
+                refuse_reconnect(s)
+            else:
+                s.setblocking(False)
+                try:
+                    s.sendall(VERSION + b"\x01")
+                except OSError:
+                    pass
+                held.append(HeldReconnect(s))
+        for h in held:
+            if h.closed:
+                continue
+            h.read()
+            said = h.handshake()
+            if said and not h.collected:
+                h.collected = True
+                collected += 1
+                secrets += secrets_in(seat, said)
+                if collect:
+                    name = "%s.%d" % (collect, struct.unpack_from("<h", said, 8)[0])
+                    with open(name + ".tmp", "wb") as f:
+                        f.write(said)
+                    os.rename(name + ".tmp", name)
+            if h.closed:
+                given_up += 1
+                last_give_up = time.monotonic()
+                continue
+            # A machine that says only its hello waits for the new host's challenge.
+            if not h.challenged and len(h.got) == RECONNECT_HELLO and time.monotonic() - h.at > 0.5:
+                h.challenged = True
+                try:
+                    h.s.sendall(game_chunk(CHUNK_RECONNECT_CHALLENGE, 32, 2, os.urandom(32)))
+                except OSError:
+                    pass
+    for h in held:
+        h.s.close()
+    return taken, given_up, collected, secrets
+
+
+def play_seated(mode, host, end, new_host=None, collect=None):
     """Plays as `Seated`; with `new_host`, floods it with reconnect claims once the host is
     gone; as the next host that never hosts, takes the others' reconnects. Returns (bytes
     sent, extra words for the report line)."""
     listener = None
-    if mode in ("seated-mute", "seated-refuse"):
+    if mode in ("seated-mute", "seated-refuse", "seated-hello", "seated-some"):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         listener.bind(("0.0.0.0", PORT + 1))
@@ -332,7 +461,15 @@ def play_seated(mode, host, end, new_host=None):
     seat = Seated(mode, host, end)
     seat.run()
     extra = ""
-    if listener:
+    if listener and mode in ("seated-hello", "seated-some"):
+        hold = HOLD_SILENT if mode == "seated-hello" else HOLD_AFTER_HOST
+        taken = given_up = collected = secrets = 0
+        if seat.lost_host:
+            taken, given_up, collected, secrets = say_hello_and_nothing(
+                mode, seat, listener, min(end, time.monotonic() + hold), collect)
+        listener.close()
+        extra = " reconnects_taken %d given_up %d collected %d secrets %d" % (taken, given_up, collected, secrets)
+    elif listener:
         taken = refuse_new_host(mode, listener, min(end, time.monotonic() + HOLD_AFTER_HOST)) if seat.lost_host else 0
         listener.close()
         extra = " reconnects_taken %d" % taken
@@ -404,8 +541,50 @@ def forward(host, end):
     return taken, passed
 
 
+def hijack(host, claimed, collected, end):
+    """Claims player `claimed`'s id at the new host HOST:5201 first: its reconnect hello and an
+    answer of nobody's, or what that player's machine said to the seat of the next host
+    (`collected`.<id>, waited for). Returns (verdict, connections, bytes sent)."""
+    verdict, opened, sent = "none", 0, 0
+    while verdict == "none" and time.monotonic() < end:
+        claim = VERSION + b"\x01" + struct.pack("<h", claimed) + game_chunk(CHUNK_RECONNECT_ANSWER, 64, 0, bytes(64))
+        if collected:
+            try:
+                with open("%s.%d" % (collected, claimed), "rb") as f:
+                    claim = f.read()
+            except OSError:
+                time.sleep(0.01)
+                continue
+        try:
+            s = socket.create_connection((host, PORT + 1), timeout=1)
+        except OSError:
+            time.sleep(0.01)
+            continue
+        opened += 1
+        s.settimeout(0.5)
+        try:
+            # Outside a change of host the listener closes at once; during one it says hello.
+            if len(s.recv(8)) == 8:
+                s.sendall(claim)
+                sent += len(claim)
+                # A refused claim is closed at once; one taken stays open.
+                until = time.monotonic() + 5
+                verdict = "taken"
+                while time.monotonic() < until:
+                    s.settimeout(max(until - time.monotonic(), 0.01))
+                    if not s.recv(1 << 16):
+                        verdict = "refused"
+                        break
+        except socket.timeout:
+            verdict = "taken" if sent else "none"
+        except OSError:
+            verdict = "refused" if sent else "none"
+        s.close()
+    return verdict, opened, sent
+
+
 UNUSABLE_GAMES = [("224.0.0.1", "mc1"), ("239.255.255.250", "mc2"), ("192.168.1.255", "bcast"),
-                  ("0.0.0.1", "zero"), ("127.0.0.1", "loop")]
+                  ("0.0.0.1", "zero"), ("127.0.0.1", "loop"), ("169.254.3.4", "lnk"), ("100.64.5.6", "cgn")]
 
 
 def serve_irc(bind, port, end):
@@ -536,10 +715,13 @@ def main():
                 s.close()
             time.sleep(0.2)
     elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip", "drip-25",
-                  "reconnect-flood", "seated", "seated-mute", "seated-refuse") + EMPTY_COMMAND_FLOODS:
+                  "reconnect-flood", "seated", "seated-mute", "seated-refuse", "seated-hello",
+                  "seated-some") + EMPTY_COMMAND_FLOODS:
         opened = 1
+        fourth = sys.argv[4] if len(sys.argv) > 4 else None
         try:
-            sent, extra = play_seated(mode, host, end, sys.argv[4] if mode == "reconnect-flood" else None)
+            sent, extra = play_seated(mode, host, end, fourth if mode == "reconnect-flood" else None,
+                                      fourth if mode in ("seated-hello", "seated-some") else None)
         except OSError as e:
             print("hostile %s: %s" % (mode, e), file=sys.stderr)
             return 1
@@ -675,28 +857,7 @@ def main():
                 break
         s.close()
     elif mode == "hijack":
-        claimed = int(sys.argv[4])
-        verdict = "none"
-        while verdict == "none" and time.monotonic() < end:
-            try:
-                s = socket.create_connection((host, PORT + 1), timeout=1)
-            except OSError:
-                time.sleep(0.01)
-                continue
-            opened += 1
-            s.settimeout(0.5)
-            try:
-                # Outside a change of host the listener closes at once; during one it says hello.
-                if len(s.recv(8)) == 8:
-                    s.sendall(VERSION + b"\x01" + struct.pack("<h", claimed) + bytes(16))
-                    sent += 26
-                    s.settimeout(5)
-                    verdict = "refused" if s.recv(1 << 16) == b"" else "taken"
-            except socket.timeout:
-                verdict = "taken" if sent else "none"
-            except OSError:
-                verdict = "refused" if sent else "none"
-            s.close()
+        verdict, opened, sent = hijack(host, int(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None, end)
         print("hostile hijack " + verdict)
     elif mode == "forward":
         opened, sent = forward(host, end)

@@ -191,6 +191,7 @@ struct NextHostSeat {
     const char* mode;
     const char* honest_log; // in both honest machines' logs
     bool takes_reconnects;  // its 5201 took the honest machines' connections
+    bool held;              // it held them open: every one was given up by its machine
 };
 
 class HostileNextHost : public ::testing::TestWithParam<NextHostSeat> {};
@@ -211,6 +212,11 @@ TEST_P(HostileNextHost, TheHonestMachinesGiveItUpAndGoOnUnderTheNextOne)
     if (seat.takes_reconnects) {
         EXPECT_GE(reported(hostile[0].output, "reconnects_taken"), 2) << hostile[0].output;
     }
+    if (seat.held) {
+        EXPECT_EQ(reported(hostile[0].output, "given_up"), reported(hostile[0].output, "reconnects_taken"))
+            << "an honest machine kept waiting on the seat: " << hostile[0].output;
+        EXPECT_EQ(reported(hostile[0].output, "secrets"), 0) << "the seat holds players' secrets";
+    }
     for (int k : {3, 4}) EXPECT_NE(game.log(k, "multilog.!").find(seat.honest_log), std::string::npos) << game.log_tail(k);
     expect_honest_go_on(game, {3, 4}, {2}, true);
 }
@@ -219,14 +225,90 @@ void PrintTo(const NextHostSeat& seat, std::ostream* out) { *out << seat.mode; }
 
 INSTANTIATE_TEST_SUITE_P(
     Seats, HostileNextHost,
-    ::testing::Values(NextHostSeat{"seated", "Reconnect would not work (5:111).", false},
-                      NextHostSeat{"seated-mute", "No hello from the new host in time", true},
-                      NextHostSeat{"seated-refuse", "The new host's connection refused: a disconnect chunk", true}),
+    ::testing::Values(NextHostSeat{"seated", "Reconnect would not work (5:111).", false, false},
+                      NextHostSeat{"seated-mute", "No hello from the new host in time", true, false},
+                      NextHostSeat{"seated-refuse", "The new host's connection refused: a disconnect chunk", true, false},
+                      // Its hello and challenge, and no ticks: every machine would wait for them for good.
+                      NextHostSeat{"seated-hello", "The new host sent no ticks in time", true, true}),
     [](const ::testing::TestParamInfo<NextHostSeat>& info) {
         std::string name = info.param.mode;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
         return name;
     });
+
+// The seat of the next host answers the first machine that reconnects as a new host does at
+// first and holds it silent, and sends every other one a disconnect; then it closes. Every
+// honest machine gives it up at the same time, whatever it got from it: none goes on under
+// the next one while another still waits on the seat, and none is left to play alone when the
+// seat closes. They all go on under empire 3.
+TEST(NetNamespaces, ANextHostThatAnswersOnlySomeMachinesIsGivenUpByAllAtOnce)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(5);
+    ASSERT_EQ(game.subnet.error(), "");
+    std::vector<ot2test::ProcessResult> hostile = play_with_hostile_seats(game, python, {{2, "seated-some"}});
+    ASSERT_EQ(hostile[0].exit_code, 0) << hostile[0].output;
+    std::printf("%s", hostile[0].output.c_str());
+    EXPECT_GE(reported(hostile[0].output, "reconnects_taken"), 3) << hostile[0].output;
+    EXPECT_EQ(reported(hostile[0].output, "given_up"), 1) << "the machine it held did not give it up";
+    int held = 0;
+    for (int k : {3, 4, 5}) held += game.log(k, "multilog.!").find("The new host sent no ticks in time") != std::string::npos;
+    EXPECT_EQ(held, 1) << "the seat held one machine";
+    for (int k : {3, 4, 5}) {
+        const std::string log = game.log(k, "multilog.!");
+        EXPECT_EQ(log.find("Reconnect has no meaning."), std::string::npos) << k << " played alone" << game.log_tail(k);
+        EXPECT_EQ(log.find("this one is cut off"), std::string::npos) << k << game.log_tail(k);
+    }
+    expect_honest_go_on(game, {3, 4, 5}, {2});
+}
+
+// The seat of the next host collects what each machine says in answer to its hello; a machine
+// at player 4's own address then claims player 4's id at the new host (empire 3) with what
+// player 4's machine said. The seat got nothing that proves anything to another new host: the
+// claim is refused, player 4 reconnects and the game goes on in step.
+TEST(NetNamespaces, WhatTheNextHostsSeatCollectedClaimsNobodyAtTheNewHost)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    const std::string collected = game.dir.file("collected");
+    ot2test::ProcessResult thief;
+    std::thread thief_run([&] {
+        thief = ot2test::run_process(hostile_argv(game.subnet, 4, python, {"hijack", "10.77.0.3", "240", "3", collected}),
+                                     game.dir.path());
+    });
+    constexpr int TICKS = 1500;
+    std::vector<std::thread> runs;
+    ot2test::ProcessResult seat;
+    runs.emplace_back([&] {
+        game.results[1] = ot2test::run_process(
+            game.simrun_argv(1, TICKS, {"--net-host", "4", "--exit-at-tick", "500"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    runs.emplace_back([&] {
+        seat = ot2test::run_process(hostile_argv(game.subnet, 2, python, {"seated-hello", "10.77.0.1", "240", collected}),
+                                    game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Client connecting: bir 2")) << game.log_tail(1);
+    for (int k : {3, 4}) {
+        runs.emplace_back([&, k] {
+            game.results[k] =
+                ot2test::run_process(game.simrun_argv(k, TICKS, {"--net-join", "10.77.0.1"}), game.dir.path());
+        });
+        ASSERT_TRUE(game.wait_for_log(k, "Setting my_id to")) << game.log_tail(k);
+    }
+    for (std::thread& t : runs) t.join();
+    thief_run.join();
+    ASSERT_EQ(seat.exit_code, 0) << seat.output;
+    ASSERT_EQ(thief.exit_code, 0) << thief.output;
+    std::printf("%s%s", seat.output.c_str(), thief.output.c_str());
+    EXPECT_EQ(reported(seat.output, "collected"), 2) << seat.output;
+    EXPECT_EQ(reported(seat.output, "secrets"), 0) << "the seat holds players' secrets: " << seat.output;
+    EXPECT_NE(thief.output.find("hostile hijack refused"), std::string::npos) << thief.output;
+    EXPECT_NE(game.log(3, "multilog.!").find("reconnect answer that is not that player's"), std::string::npos)
+        << game.log_tail(3);
+    expect_honest_go_on(game, {3, 4}, {2});
+}
 
 // Two next hosts in a row never host (one gone, one silent): the honest machines give up both,
 // empire 4 hosts and empire 5 reaches it within its wait.

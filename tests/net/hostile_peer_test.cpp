@@ -286,8 +286,8 @@ TEST_F(HostAccepts, ASlotIsGivenAtTheHelloAndASilentConnectionIsClosed)
 }
 
 // Each client gets a secret of its own in the host's first hello; everyone learns only its
-// check, in the player's address field after the address, and the log shows neither.
-TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
+// key, in the player's address field after the address, and the log shows neither.
+TEST_F(HostAccepts, EachClientGetsASecretWhoseKeyTravelsWithItsAddress)
 {
     lstest::LogToTempDir net_log;
     Peer& first = connect("10.0.0.7", true);
@@ -315,7 +315,7 @@ TEST_F(HostAccepts, EachClientGetsASecretWhoseCheckTravelsWithItsAddress)
     EXPECT_NE(secrets[0], secrets[1]) << "two clients got the same secret";
     EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[0]], secrets[1]));
     EXPECT_FALSE(reconnect_secret_matches(player_addresses[slots[1]], secrets[0]));
-    // What every client gets: the settings record holds each player's check with its address.
+    // What every client gets: the settings record holds each player's key with its address.
     std::vector<uint8_t> record = pack_lobby_settings();
     constexpr int addresses_at = 208;
     for (int k = 0; k < 2; ++k)
@@ -816,6 +816,53 @@ TEST_F(RunningHost, AnUnreadyJoinBarsNewJoinsFromItsAddressForAFewSecondsAndSays
     EXPECT_EQ(turned_away(address(3)), 0) << "a joiner whose line broke barred its address";
 }
 
+// The joiner's acceptance of the settings locks the join once: sent again, in the same pass or
+// ticks later (a second press, a peer repeating itself), it moves no lock and queues no second
+// join command: every machine stops at the first one's tick and takes the joiner in once.
+TEST_F(RunningHost, AJoinersRepeatedAcceptanceLocksTheJoinOnce)
+{
+    const struct {
+        const char* when;
+        bool same_pass;
+        int later_ticks;
+    } cases[] = {
+        {"in the same pass", true, 0},
+        {"at the next pass", false, 0},
+        {"five ticks later", false, 5},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        new_data.osszhossz = 0;
+        new_data.data.clear();
+        Peer& joiner = connect(address(1).c_str(), true);
+        ASSERT_EQ(MultiPlayer_ClientJoinNo, 4) << c.when;
+        const std::vector<uint8_t> accepted = lobby_wire(LOBBY_JOIN_ACCEPTED, 4, PlayerHanyasKliens[4], int_body(0));
+        std::vector<uint8_t> first = accepted;
+        if (c.same_pass) first.insert(first.end(), accepted.begin(), accepted.end());
+        send(joiner, first);
+        handle_lobby_message();
+        const int32_t lock = MultiPlayer_JoinLock;
+        EXPECT_EQ(lock, 40 + 10) << c.when;
+        if (!c.same_pass) {
+            Multi_ido += c.later_ticks;
+            send(joiner, accepted);
+            handle_lobby_message();
+        }
+        EXPECT_EQ(MultiPlayer_JoinLock, lock) << c.when << ": the lock moved";
+        const std::vector<lstest::Queued> joins = lstest::queued_commands(CMD_JOIN_TARGET);
+        EXPECT_EQ(joins.size(), 1u) << c.when << ": join commands";
+        for (const lstest::Queued& q : joins) {
+            int32_t join_tick = 0;
+            if (q.fields.size() == 2 && q.fields[1].size() == 4) std::memcpy(&join_tick, q.fields[1].data(), 4);
+            EXPECT_EQ(q.first_int(), 4) << c.when;
+            EXPECT_EQ(join_tick, lock + 1) << c.when << ": the join tick";
+        }
+        joiner.far->deliver();
+        EXPECT_TRUE(joiner.far->is_connected()) << c.when;
+        TearDown();
+    }
+}
+
 // Players behind one address: one that holds the join without getting ready keeps another
 // there out for a few seconds only. The other waits its turn (it is not turned away), the
 // holder yields JOIN_CONTENDED_MS later, and the one that waited gets the join; the holder's
@@ -921,11 +968,11 @@ protected:
             PlayerKi[e] = 1;
             PlayerHanyasKliens[e] = static_cast<int16_t>(e == 2 ? 0 : e - 1);
             std::memset(player_addresses[e], 0, sizeof player_addresses[e]);
-            std::snprintf(player_addresses[e], RECONNECT_CHECK_OFFSET, "10.0.0.%d", e);
+            std::snprintf(player_addresses[e], RECONNECT_KEY_OFFSET, "10.0.0.%d", e);
         }
         PlayerHanyasKliens[1] = -2;
         secret.fill(4);
-        put_reconnect_check(player_addresses[4], reconnect_check_of(secret));
+        put_reconnect_key(player_addresses[4], reconnect_key_of(secret));
     }
     void TearDown() override
     {
@@ -933,11 +980,14 @@ protected:
         SuperVisorLesz = Reconnecting = 0;
         HostAccepts::TearDown();
     }
-    static std::vector<uint8_t> reconnect_hello(int id, const ReconnectSecret& with)
+    // Names `id` and answers the new host's challenge with the secret `with`.
+    static void reconnect_as(Peer& p, int id, const ReconnectSecret& with)
     {
-        std::vector<uint8_t> h = hello(PROGRAM_VERSION, id, true, with);
-        h[7] = 1; // the game framing
-        return h;
+        send(p, reconnect_hello(PROGRAM_VERSION, id));
+        p.far->deliver();
+        ReconnectChallenge challenge;
+        if (!challenge_in(p.seen.got, challenge)) return;
+        send(p, answer_chunk(answer_reconnect_challenge(with, challenge, EN, id)));
     }
     ReconnectSecret secret;
 };
@@ -949,7 +999,7 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
 {
     for (int k = 0; k < 3 * MAX_CONNECTIONS; ++k) {
         Peer& claim = connect("10.0.0.3", false);
-        send(claim, reconnect_hello(3, ReconnectSecret{}));
+        reconnect_as(claim, 3, ReconnectSecret{});
         claim.far->deliver();
         ASSERT_FALSE(claim.far->is_connected()) << "claim " << k << " was taken";
     }
@@ -960,7 +1010,7 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
     EXPECT_TRUE(idle.far->is_connected());
     EXPECT_FALSE(second_idle.far->is_connected()) << "one player's address held two waiting places";
     Peer& player = connect("10.0.0.4", false);
-    send(player, reconnect_hello(3, secret));
+    reconnect_as(player, 3, secret);
     player.far->deliver();
     EXPECT_TRUE(player.far->is_connected()) << "the player's own reconnect was refused";
     int named = 0;
@@ -969,14 +1019,69 @@ TEST_F(ReconnectingHost, RefusedReconnectClaimsLeaveThePlayerItsPlace)
     EXPECT_EQ(my_id_eat_count, 2);
 }
 
+// Every machine that takes connections forgets the closed ones at its next clean-up, the host
+// of the running game and the machine about to take over from a lost host alike, however the
+// connection ended: their places are free before the change of host counts who came back, and
+// the connection that stays keeps its place.
+TEST_F(ReconnectingHost, EveryMachineThatTakesConnectionsForgetsTheClosedOnesAtTheCleanUp)
+{
+    const struct {
+        const char* role;
+        bool host;
+    } roles[] = {
+        {"the host of the running game", true},
+        {"the machine about to take over", false},
+    };
+    const struct {
+        const char* how;
+        bool refused; // else the peer hangs up
+    } endings[] = {
+        {"the peer hangs up", false},
+        {"its hello of another version is refused", true},
+    };
+    for (const auto& r : roles)
+        for (const auto& e : endings) {
+            SetUp();
+            if (r.host) {
+                SuperVisor = 1;
+                SuperVisorLesz = Reconnecting = 0;
+            }
+            Peer& goes = connect("10.0.0.3", false);
+            Peer& stays = connect("10.0.0.4", false);
+            if (!r.host) send(stays, reconnect_hello(PROGRAM_VERSION, 3));
+            ASSERT_EQ(MultiListNum, 2) << r.role << ", " << e.how;
+            if (!e.refused) {
+                hang_up(goes);
+            } else if (r.host) {
+                send(goes, hello("ZR2v9.9", 0, false));
+            } else {
+                std::vector<uint8_t> h = hello("ZR2v9.9", 3, true, secret);
+                h[7] = 1; // the game framing
+                send(goes, h);
+            }
+            goes.far->deliver();
+            ASSERT_FALSE(goes.far->is_connected()) << r.role << ", " << e.how;
+            close_all_connections();
+            int held = 0, closed = 0;
+            for (int k = 0; k < MultiListNum; ++k)
+                if (MultiList[k]) ++(MultiList[k]->has_socket() ? held : closed);
+            EXPECT_EQ(closed, 0) << r.role << ", " << e.how << ": a closed connection kept its place";
+            EXPECT_EQ(held, 1) << r.role << ", " << e.how;
+            stays.far->deliver();
+            EXPECT_TRUE(stays.far->is_connected()) << r.role << ", " << e.how;
+            TearDown();
+        }
+}
+
 } // namespace
 
 namespace {
 
 // The host's watch over whom the game waits for, at a pace of 10 ms a tick: a player that
 // makes it wait more than half of the watch's while beyond the pace, on many ticks or on few,
-// is dropped; a slower one, one whose packets come just in time for the pace, a single stall,
-// and a player held back by another's packets are not.
+// is dropped, also after a while in which it kept up; a slower one, one whose packets come just
+// in time for the pace, a single stall, one that loads long and then comes a little late at
+// every tick, and a player held back by another's packets are not.
 TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
 {
     const int32_t pace = lockstep_pace_ms;
@@ -986,19 +1091,23 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         uint32_t hold_ms; // the wait for empire 2's packet at each tick
         uint32_t run_ms;  // the tick's run after it
         uint32_t first_hold_ms; // the first tick's wait instead
+        int calm_ticks;   // ticks after the first with no wait at all
         bool held_back;   // empire 2 sent all it could: another's packets hold it
         bool dropped;
     } cases[] = {
-        {"it drips its packets, each 40 ms late", 40, 10, 40, false, true},
-        {"it is a little slower than the host", 4, 10, 4, false, false},
+        {"it drips its packets, each 40 ms late", 40, 10, 40, 0, false, true},
+        {"it keeps up for 15 s, then drips its packets", 40, 10, 0, 1500, false, true},
+        {"it is a little slower than the host", 4, 10, 4, 0, false, false},
         // The host, behind its own pace, waits at every tick for a packet that comes within
         // the tick's time: the game runs at its pace.
-        {"its packets come just in time", 9, 1, 9, false, false},
-        {"it loads a game for 8 s, then keeps up", 0, 10, 8000, false, false},
-        {"it stalls once for 12 s, then keeps up", 0, 10, 12000, false, false},
+        {"its packets come just in time", 9, 1, 9, 0, false, false},
+        {"it loads a game for 8 s, then keeps up", 0, 10, 8000, 0, false, false},
+        {"it stalls once for 12 s, then keeps up", 0, 10, 12000, 0, false, false},
+        // The load and 2 ms of every tick over 55 s: never more than half of a while.
+        {"it loads for 3 s, then each packet comes 2 ms late", 12, 10, 3000, 0, false, false},
         // However few the waits: the time counts.
-        {"it holds each packet 25 s, under the silence limit", 25000, 10, 25000, false, true},
-        {"another machine holds it back", 40, 10, 40, true, false},
+        {"it holds each packet 25 s, under the silence limit", 25000, 10, 25000, 0, false, true},
+        {"another machine holds it back", 40, 10, 40, 0, true, false},
     };
     for (const auto& c : cases) {
         TearDown(); // each case on a fixture of its own
@@ -1011,7 +1120,7 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
             datarecv_lasts[3] = tick + 3;
             datarecv_lasts[2] = tick - 1;
             if (c.held_back) datasend_lasts[2] = tick - 1 - NETWORK_SEND_AHEAD;
-            const uint32_t hold = tick == kNow ? c.first_hold_ms : c.hold_ms;
+            const uint32_t hold = tick == kNow ? c.first_hold_ms : tick - kNow <= c.calm_ticks ? 0 : c.hold_ms;
             if (hold) {
                 watch_player_waits(true);
                 platform::sleep_ms(hold);

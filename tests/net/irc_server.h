@@ -86,8 +86,10 @@ inline std::string ngircd_unavailable_note()
 
 class NgircdServer {
 public:
-    // Empty when started; else why not.
-    std::string start()
+    // Empty when started; else why not. With `names` the server shows each client by the
+    // name its address has (127.0.0.1: "localhost"); with a `cloak` ("games-%x.cloak.invalid",
+    // %x a hash of the client's host) by that name instead.
+    std::string start(bool names = false, const std::string& cloak = "")
     {
         const std::string binary = find_ngircd();
         if (binary.empty()) return "ngircd not found: install the Debian package ngircd (scripts/setup.sh does)";
@@ -103,7 +105,9 @@ public:
                 // a loaded machine a program run outlasts the default ping times and the server would
                 // drop it.
                 "PingTimeout = 3600\nPongTimeout = 3600\n"
-                "[Options]\nIdent = no\nPAM = no\nDNS = no\n";
+                "[Options]\nIdent = no\nPAM = no\nDNS = " +
+                std::string(names ? "yes" : "no") + "\n";
+        if (!cloak.empty()) text += "CloakHost = " + cloak + "\n";
         ot2test::write_file(config, text);
         pid_ = fork();
         if (pid_ == 0) {

@@ -106,10 +106,83 @@ TEST_F(IrcServer, TwoGameClientsChatAndListAHostedGame)
     EXPECT_TRUE(raw.wait_for(":Player!~zr2user@127.0.0.1 QUIT :\"leaving\""));
 }
 
+// The chat window's lines, as one text a line.
+std::vector<std::string> chat_lines(LineProcess& p)
+{
+    std::vector<std::string> lines;
+    p.write_line("chat");
+    std::string line;
+    while (p.read_line(line) && line != "end")
+        if (line.rfind("chat ", 0) == 0) lines.push_back(line.substr(5));
+    return lines;
+}
+
+// The host of the one listed game in a state line ("games=HOST/NICK "); empty when none.
+std::string listed_host(const std::string& state)
+{
+    const size_t at = state.find("games=");
+    if (at == std::string::npos) return "";
+    const size_t slash = state.find('/', at);
+    return slash == std::string::npos ? "" : state.substr(at + 6, slash - at - 6);
+}
+
+// Servers that show their clients by host name, or by a cloak: the game is listed by what the
+// server shows, looked up at the join. The name of this machine is joined where the tests
+// list loopback games and refused with the lobby's line elsewhere; a cloak, which names no
+// machine, is refused with its line.
+TEST(IrcNamedHosts, AGameListedByItsHostNameOrCloakIsLookedUpAtTheJoin)
+{
+    if (irctest::find_ngircd().empty() && !irctest::ngircd_unavailable_note().empty())
+        GTEST_SKIP() << "no IRC server on this machine: " << irctest::ngircd_unavailable_note();
+    struct Case {
+        const char* why;
+        std::string cloak;
+        std::string host_start; // the listed host begins so
+        std::string joined;     // where the test setting joins it; "refused"
+        std::string refusal;    // the lobby's line of a player without the test setting
+    } cases[] = {
+        {"a host name", "", "localhost", "127.0.0.1",
+         "Cannot join localhost: its address 127.0.0.1 cannot be reached from another machine."},
+        {"a cloak", "games-%x.cloak.invalid", "games-", "refused", ": no address is known for that name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        irctest::NgircdServer server;
+        ASSERT_EQ(server.start(true, c.cloak), "");
+        LineProcess host(driver_path, loopback_games), joiner(driver_path, loopback_games), other(driver_path);
+        ASSERT_EQ(host.ask("connect " + server.address() + " Host", "connect"), "connect 1");
+        state_with(host, "registered=1 channel=#zr2 ");
+        host.ask("host", "ok");
+        for (LineProcess* p : {&joiner, &other}) {
+            ASSERT_EQ(p->ask("connect " + server.address() + " Joiner", "connect"), "connect 1");
+            const std::string state = state_with(*p, "/Host");
+            const std::string listed = listed_host(state);
+            EXPECT_EQ(listed.rfind(c.host_start, 0), 0u) << state;
+            EXPECT_NE(listed, "<unknown>") << state;
+            const bool test_setting = p == &joiner;
+            const std::string answer = p->ask("join " + listed, "join");
+            EXPECT_EQ(answer, "join " + (test_setting ? c.joined : std::string("refused"))) << listed;
+            if (answer != "join refused") continue;
+            std::string shown;
+            for (const std::string& line : chat_lines(*p))
+                if (line.rfind("Cannot join", 0) == 0 || (!shown.empty() && line.rfind("  ", 0) == 0))
+                    shown += (shown.empty() ? "" : " ") + line.substr(line.find_first_not_of(' '));
+            if (c.cloak.empty())
+                EXPECT_EQ(shown, c.refusal);
+            else
+                EXPECT_EQ(shown, "Cannot join " + listed + c.refusal);
+            p->write_line("quit");
+        }
+        joiner.write_line("quit");
+        host.write_line("quit");
+    }
+}
+
 // A hostile IRC server (hostile_client.py irc-server) answers the game client's WHO of the
-// hosting channel and announces games at addresses no other machine can reach, in a line with
-// a NUL, and at two usable ones: the client lists the usable two by their addresses, the
-// others under "<unknown>", and nothing of the line with the NUL.
+// hosting channel and announces games at addresses no other machine can reach (link-local and
+// the shared address space among them), in a line with a NUL, and at two usable ones: the
+// client lists the usable two by their addresses, the others under "<unknown>", and nothing of
+// the line with the NUL.
 TEST(IrcHostileServer, OnlyAddressesAnotherMachineCanReachAreListed)
 {
     const std::string python = find_program("python3");
@@ -135,9 +208,10 @@ TEST(IrcHostileServer, OnlyAddressesAnotherMachineCanReachAreListed)
     for (const char* usable : {"10.1.2.3/good", "10.1.2.4/ok2"})
         EXPECT_NE(state.find(usable), std::string::npos) << usable << ": " << state;
     for (const char* unusable : {"<unknown>/mc1", "<unknown>/mc2", "<unknown>/bcast", "<unknown>/zero",
-                                 "<unknown>/loop", "<unknown>/mc3"})
+                                 "<unknown>/loop", "<unknown>/lnk", "<unknown>/cgn", "<unknown>/mc3"})
         EXPECT_NE(state.find(unusable), std::string::npos) << unusable << ": " << state;
-    for (const char* never : {"224.", "239.", "192.168.1.255", "0.0.0.1", "127.0.0.1", "1.2.3.4", "nul", "/,"})
+    for (const char* never : {"224.", "239.", "192.168.1.255", "0.0.0.1", "127.0.0.1", "169.254.", "100.64.",
+                              "1.2.3.4", "nul", "/,"})
         EXPECT_EQ(state.find(never), std::string::npos) << never << ": " << state;
 }
 

@@ -314,20 +314,30 @@ TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
         std::string prefix, host;
     } cases[] = {
         {"ann", "<unknown>"},
-        {"cat!nohost", "<unknown>"},
+        // The host is the text after the at sign, the whole text without one.
+        {"cat!nohost", "nohost"},
         {"dan!d@10.0.0.7", "10.0.0.7"},
         {"eve!e@" + std::string(50, 'h'), "<unknown>"},
-        {"fay!f@" + std::string(49, 'h'), "<unknown>"},
+        {"fay!f@" + std::string(49, 'h'), std::string(49, 'h')},
         {"gus!g@h%s%n", "<unknown>"},
-        // Only a dotted IPv4 address in range that names one machine.
+        // Host names and the servers' cloaks, looked up when the player joins.
+        {"kim!k@localhost", "localhost"},
+        {"lu!l@host.example", "host.example"},
+        {"mo!m@Rizon-5A3B1C.dyn.example.net", "Rizon-5A3B1C.dyn.example.net"},
+        {"nia!n@user/nia", "user/nia"},
+        // Digits and dots: a dotted IPv4 address in range that names one machine...
+        {"max!m@10.0.0", "<unknown>"},
         {"hal!h@256.1.1.1", "<unknown>"},
         {"ian!i@0.0.0.0", "<unknown>"},
         {"jo!j@255.255.255.255", "<unknown>"},
-        // ...that another machine can reach: no "this network", loopback, multicast, reserved,
-        // network or broadcast address.
+        // ...that another machine can reach: no "this network", loopback, shared address
+        // space, link-local, multicast, reserved, network or broadcast address.
         {"ned!n@0.0.0.1", "<unknown>"},
         {"oz!o@127.0.0.1", "<unknown>"},
         {"pat!p@127.1.2.3", "<unknown>"},
+        {"cgn!c@100.64.0.1", "<unknown>"},
+        {"cgn2!c@100.127.255.254", "<unknown>"},
+        {"lnk!l@169.254.10.20", "<unknown>"},
         {"quin!q@224.0.0.1", "<unknown>"},
         {"rae!r@239.255.255.250", "<unknown>"},
         {"sam!s@240.1.2.3", "<unknown>"},
@@ -336,9 +346,9 @@ TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
         {"val!v@192.168.1.254", "192.168.1.254"},
         {"wes!w@223.255.255.1", "223.255.255.1"},
         {"xia!x@1.0.0.1", "1.0.0.1"},
-        {"kim!k@localhost", "<unknown>"},
-        {"lu!l@host.example", "<unknown>"},
-        {"max!m@10.0.0", "<unknown>"},
+        {"yan!y@100.63.255.1", "100.63.255.1"},
+        {"zed!z@100.128.0.1", "100.128.0.1"},
+        {"abe!a@169.253.1.1", "169.253.1.1"},
     };
     for (const Case& c : cases) {
         irc_game_list.clear();
@@ -347,6 +357,51 @@ TEST_F(Irc, GamesAreAnnouncedAndWithdrawn)
         EXPECT_EQ(irc_game_list[0].host, c.host) << c.prefix;
     }
     EXPECT_EQ(irc_chat.count, 0) << "nothing said on the announcement channel is shown";
+}
+
+// Joining a listed game: a dotted address goes as it stands, a name is looked up and its
+// address must be one another machine can reach; a name without an address, or with one no
+// other machine reaches, gets a line in the lobby and no connection.
+TEST_F(Irc, AListedHostNameIsLookedUpAtTheJoinAndOnlyAReachableAddressIsJoined)
+{
+    registered();
+    struct Case {
+        const char* why;
+        const char* host;
+        const char* loopback_setting;
+        const char* address; // "" when refused
+        const char* line;    // the lobby's line when refused
+    } cases[] = {
+        {"a dotted address", "10.1.2.3", "0", "10.1.2.3", ""},
+        {"a typed dotted address goes as typed", "127.0.0.1", "0", "127.0.0.1", ""},
+        {"a name of this machine", "localhost", "0", "",
+         "Cannot join localhost: its address 127.0.0.1 cannot be reached from another machine."},
+        {"a name of this machine where the tests list loopback games", "localhost", "1", "127.0.0.1", ""},
+        {"a cloak that names no machine", "games-1234.cloak.invalid", "0", "",
+         "Cannot join games-1234.cloak.invalid: no address is known for that name."},
+        {"a text that is no host name", "h%s", "0", "", "Cannot join h%s: that is no host name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ot2test::ScopedEnv env("OT2_LOOPBACK_GAMES", c.loopback_setting);
+        irc_chat.count = 0;
+        std::string address = "untouched";
+        const bool joined = irc_game_address(c.host, address);
+        EXPECT_EQ(joined, *c.address != 0);
+        if (joined) {
+            EXPECT_EQ(address, c.address);
+            EXPECT_EQ(irc_chat.count, 0);
+        } else {
+            // One line, wrapped over the chat window's rows.
+            std::string shown;
+            for (int i = 0; i < irc_chat.count; ++i) {
+                std::string row = irc_chat.lines[i].text;
+                row.erase(0, row.find_first_not_of(' '));
+                shown += (shown.empty() ? "" : " ") + row;
+            }
+            EXPECT_EQ(shown, c.line);
+        }
+    }
 }
 
 // A line with a NUL in it is dropped whole (what the handler read would end at the NUL), and a

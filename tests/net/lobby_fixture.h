@@ -53,6 +53,35 @@ inline std::vector<uint8_t> hello(const char* version, int id, bool with_id, con
     return bytes;
 }
 
+// A reconnecting machine's hello to the new host: the 10-byte form in game framing.
+inline std::vector<uint8_t> reconnect_hello(const char* version, int id)
+{
+    std::vector<uint8_t> h = hello(version, id, true);
+    h.resize(HELLO_LONG_SIZE);
+    h[7] = 1;
+    return h;
+}
+
+// The reconnecting machine's answer to the new host's challenge, as a game chunk.
+inline std::vector<uint8_t> answer_chunk(const ReconnectAnswer& answer)
+{
+    return build_game_chunk(CHUNK_RECONNECT_ANSWER, RECONNECT_ANSWER_SIZE, 0, answer.data(), RECONNECT_ANSWER_SIZE);
+}
+
+// The challenge a new host sent among `bytes` (its game chunks after any hello), if any.
+inline bool challenge_in(const std::vector<uint8_t>& bytes, ReconnectChallenge& challenge)
+{
+    for (size_t p = 0; p + GAME_CHUNK_HEADER_SIZE + RECONNECT_CHALLENGE_SIZE <= bytes.size(); ++p) {
+        int16_t type, length;
+        std::memcpy(&type, &bytes[p], 2);
+        std::memcpy(&length, &bytes[p + 2], 2);
+        if (type != CHUNK_RECONNECT_CHALLENGE || length != RECONNECT_CHALLENGE_SIZE) continue;
+        std::memcpy(challenge.data(), &bytes[p + GAME_CHUNK_HEADER_SIZE], challenge.size());
+        return true;
+    }
+    return false;
+}
+
 // A message as the lobby reads it back from a stream: {tipus, who, body}.
 struct Parsed {
     int16_t tipus;

@@ -2,6 +2,7 @@
 // once (its missing packets empty, command 1028 queued), a joiner's join is released, and a
 // connection that names no player changes nothing.
 #include "lobby_fixture.h"
+#include "../gamestate/lockstep_fixture.h"
 #include "gamestate/commands.h"
 #include "gamestate/lockstep.h"
 #include "platform/memory_socket.h"
@@ -61,23 +62,7 @@ protected:
     static std::vector<int> players_left()
     {
         std::vector<int> out;
-        const std::vector<uint8_t>& d = new_data.data;
-        size_t p = 0;
-        while (p + COMMAND_HEADER_SIZE <= static_cast<size_t>(new_data.osszhossz)) {
-            int16_t type;
-            std::memcpy(&type, &d[p], 2);
-            p += COMMAND_HEADER_SIZE;
-            int16_t length;
-            int32_t first = 0;
-            bool have_first = false;
-            while (p + 2 <= d.size() && (std::memcpy(&length, &d[p], 2), length != 0)) {
-                if (!have_first && length == 4) std::memcpy(&first, &d[p + 2], 4);
-                have_first = true;
-                p += 2 + static_cast<size_t>(length);
-            }
-            p += COMMAND_END_SIZE;
-            if (type == CMD_PLAYER_LEFT) out.push_back(first);
-        }
+        for (const lstest::Queued& q : lstest::queued_commands(CMD_PLAYER_LEFT)) out.push_back(q.first_int());
         return out;
     }
 };

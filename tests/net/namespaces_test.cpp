@@ -147,8 +147,8 @@ TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
 }
 
 // A machine at a player's own address that claims that player's id at the new host first,
-// without the secret the old host gave the player, is refused; the player reconnects and the
-// game goes on in step.
+// without an answer from the secret the old host gave the player, is refused; the player
+// reconnects and the game goes on in step.
 TEST(NetNamespaces, AHijackAtTheChangeOfHostIsRefusedAndThePlayerReconnects)
 {
     NEED_NAMESPACES();
@@ -167,7 +167,7 @@ TEST(NetNamespaces, AHijackAtTheChangeOfHostIsRefusedAndThePlayerReconnects)
     for (int k = 1; k <= 3; ++k)
         ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
     EXPECT_NE(hostile.output.find("hostile hijack refused"), std::string::npos) << hostile.output;
-    EXPECT_NE(game.log(2, "multilog.!").find("reconnect hello without that player's secret"), std::string::npos)
+    EXPECT_NE(game.log(2, "multilog.!").find("reconnect answer that is not that player's"), std::string::npos)
         << game.log_tail(2);
     for (int k = 2; k <= 3; ++k) {
         EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
@@ -230,7 +230,7 @@ TEST(NetNamespaces, AMachineThatReachesNoNextHostAndToWhichNobodyComesEndsInstea
     EXPECT_EQ(game.results[3].exit_code, 1) << game.results[3].output;
     EXPECT_NE(game.results[3].output.find("simrun: the network game ended"), std::string::npos)
         << game.results[3].output;
-    for (const char* line : {"Giving up 2 (", "Nobody reconnected, and no other machine answered: this one is cut off"})
+    for (const char* line : {"Giving up 2 (", "Nobody reconnected: this one is cut off from the others"})
         EXPECT_NE(game.log(3, "multilog.!").find(line), std::string::npos) << line << game.log_tail(3);
     for (int k : {2, 4}) {
         ASSERT_EQ(game.results[k].exit_code, 0) << game.results[k].output;
@@ -243,6 +243,36 @@ TEST(NetNamespaces, AMachineThatReachesNoNextHostAndToWhichNobodyComesEndsInstea
     EXPECT_EQ(days4, days2) << "the machines that went on";
     EXPECT_LT(days3.size(), days2.size()) << "the machine cut off from the new host played on alone";
     expect_prefix(days3, days2, "the cut-off machine's days");
+}
+
+// Nobody reaches the next host (machine 2): machines 3 and 4 give it up and go on under 3.
+// Machine 2 was a game of several; as the first candidate it waits for the others, none
+// comes, and it ends its game with reason 9 rather than play on alone as if it were theirs.
+TEST(NetNamespaces, ANewHostToWhichNobodyComesEndsItsGameInsteadOfPlayingAlone)
+{
+    NEED_NAMESPACES();
+    Game game(4);
+    ASSERT_EQ(game.subnet.error(), "");
+    for (int k : {3, 4}) ASSERT_TRUE(game.subnet.lose_way(k, 2)) << game.subnet.error();
+    game.play(1500, {{}, {"--exit-at-tick", "500"}}, nullptr);
+    ASSERT_EQ(game.results[1].exit_code, 0) << game.results[1].output;
+    EXPECT_EQ(game.results[2].exit_code, 1) << game.results[2].output;
+    EXPECT_NE(game.results[2].output.find("simrun: the network game ended"), std::string::npos)
+        << game.results[2].output;
+    const std::string log2 = game.log(2, "multilog.!");
+    EXPECT_NE(log2.find("Nobody reconnected: this one is cut off from the others"), std::string::npos) << game.log_tail(2);
+    EXPECT_EQ(log2.find("Giving up"), std::string::npos) << "machine 2 was the first candidate" << game.log_tail(2);
+    for (int k : {3, 4}) {
+        ASSERT_EQ(game.results[k].exit_code, 0) << game.results[k].output << game.log_tail(k);
+        EXPECT_NE(game.log(k, "multilog.!").find("Giving up 2 ("), std::string::npos) << game.log_tail(k);
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 1 ")) << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 1 ")) << game.results[k].output;
+    }
+    std::vector<std::string> days2 = game.day_lines(2), days3 = game.day_lines(3), days4 = game.day_lines(4);
+    EXPECT_EQ(days3.size(), 480u);
+    EXPECT_EQ(days4, days3) << "the machines that went on";
+    EXPECT_LT(days2.size(), days3.size()) << "the machine nobody reached played on alone";
+    expect_prefix(days2, days3, "the cut-off machine's days");
 }
 
 TEST(NetNamespaces, TheLanListsTheNewHostAndAFifthMachineJoinsItsRunningGame)

@@ -1,10 +1,13 @@
 // Player portraits from untrusted peers: the position must be the sender's own (on the host)
 // and 1..8, the bytes a picture, before "extpic<n>.bmp" is written; the host hands a portrait
 // on to the other humans only; a client sends its own once, when it got a slot.
-// GCC 12 sees impossible lengths in the fixture's copies once the pictures' sizes are inlined.
+// GCC 12 sees impossible lengths in the fixture's copies once the pictures' sizes are inlined
+// (Clang does not know two of them).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "lobby_fixture.h"
 #include "test_support.h"
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ protected:
             PlayerKi[e] = ki[e];
             PlayerHanyasKliens[e] = ids[e];
             std::snprintf(player_addresses[e], sizeof player_addresses[e], "10.77.0.%d", e);
-            put_reconnect_check(player_addresses[e], reconnect_check_of(secret_of(e)));
+            put_reconnect_key(player_addresses[e], reconnect_key_of(secret_of(e)));
         }
         ProgramMachines = 3;
         my_id_eat_count = 1;
@@ -75,13 +76,15 @@ protected:
         for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint8_t>(e * 31 + i);
         return s;
     }
-    // A reconnect hello naming `id`, with the secret of the player who has that id (-1: of nobody).
-    static std::vector<uint8_t> game_hello(const char* version, int id, int secret_empire = -1)
+    // The connection names `id` and answers the new host's challenge (when one came) with the
+    // secret of empire `secret_empire`'s player (-1: the player who has that id; 0: nobody's).
+    void reconnect_as(Link& l, int id, int secret_empire = -1, const char* version = PROGRAM_VERSION)
     {
-        const int e = secret_empire >= 0 ? secret_empire : id >= 1 ? empire_of_client(id) : 0;
-        std::vector<uint8_t> h = hello(version, id, true, secret_of(e));
-        h[7] = 1;
-        return h;
+        feed(l, reconnect_hello(version, id));
+        ReconnectChallenge challenge;
+        if (!l.connection->has_socket() || !challenge_in(l.sent(), challenge)) return;
+        const int e = secret_empire >= 0 ? secret_empire : empire_of_client(id);
+        feed(l, answer_chunk(answer_reconnect_challenge(secret_of(e), challenge, EN, id)));
     }
 };
 
@@ -110,86 +113,86 @@ TEST_F(NewHost, TakesAPlayersIdOnlyFromThatPlayersAddress)
 {
     Link& thief = reconnecting();
     thief.connection->peer_address = "10.77.0.4"; // empire 4, id 3
-    feed(thief, game_hello(PROGRAM_VERSION, 2));
+    reconnect_as(thief, 2);
     EXPECT_FALSE(thief.connection->has_socket()) << "took empire 3's id";
     Link& owner = reconnecting();
     owner.connection->peer_address = "10.77.0.3";
-    feed(owner, game_hello(PROGRAM_VERSION, 2));
+    reconnect_as(owner, 2);
     EXPECT_TRUE(owner.connection->has_socket()) << "the real player was refused";
     EXPECT_EQ(owner.connection->my_id, 2);
     EXPECT_EQ(my_id_eat_count, 2);
 }
 
-// The check of a secret is SHA-256's: what nobody can turn back into the secret.
-TEST(ReconnectSecret, TheCheckIsSha256)
+// A secret's key stands in the address field after the address, the same for the same
+// secret on every machine, another for every other secret, and holds nothing of the secret.
+TEST(ReconnectSecret, TheKeyTravelsInTheAddressFieldAndTellsNothingOfTheSecret)
 {
-    const struct {
-        std::string text;
-        const char* digest;
-    } cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        // 56 bytes: the length needs a second last block.
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        // 112 bytes: whole blocks before the last.
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
-         "stu",
-         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-    };
-    for (const auto& c : cases) {
-        uint8_t digest[32];
-        sha256(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), digest);
-        char hex[65] = {};
-        for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-        EXPECT_STREQ(hex, c.digest) << c.text.size() << " bytes";
-    }
     ReconnectSecret s = new_reconnect_secret(), t = new_reconnect_secret();
     EXPECT_NE(s, t) << "two secrets alike";
-    const ReconnectCheck check = reconnect_check_of(s);
-    EXPECT_NE(std::vector<uint8_t>(check.begin(), check.end()), std::vector<uint8_t>(s.begin(), s.end()));
+    const ReconnectKey key = reconnect_key_of(s);
+    EXPECT_EQ(key, reconnect_key_of(s)) << "a secret's key changed";
+    EXPECT_NE(key, reconnect_key_of(t));
+    char field[50] = "10.0.0.7";
+    put_reconnect_key(field, key);
+    EXPECT_STREQ(field, "10.0.0.7");
+    EXPECT_EQ(field[49], 0) << "the field's last byte";
+    EXPECT_TRUE(reconnect_secret_matches(field, s));
+    EXPECT_FALSE(reconnect_secret_matches(field, t));
+    for (size_t at = 0; at + 4 <= s.size(); ++at)
+        EXPECT_EQ(std::search(std::begin(field), std::end(field), s.begin() + at, s.begin() + at + 4), std::end(field))
+            << "the field holds bytes " << at << " of the secret";
 }
 
-// Two players behind one address: a reconnect names an id and proves it with the secret that
-// player's host gave it; the other player (who knows the lobby's ids and checks) cannot.
-TEST_F(NewHost, TakesAnIdFromASharedAddressOnlyWithThatPlayersSecret)
+// Two players behind one address: a reconnect names an id and proves it with an answer from
+// the secret that player's host gave it, to this new host's challenge. The other player (who
+// knows the lobby's ids and keys), or a would-be host that once collected that player's
+// answers, cannot.
+TEST_F(NewHost, TakesAnIdFromASharedAddressOnlyWithThatPlayersAnswerToItsChallenge)
 {
     ReconnectSecret one_bit_off = secret_of(3);
     one_bit_off[5] ^= 0x10;
+    ReconnectChallenge other_challenge;
+    other_challenge.fill(0x5a);
+    auto bytes = [](const auto& a) {
+        ReconnectAnswer out{};
+        std::copy(a.begin(), a.begin() + std::min(a.size(), out.size()), out.begin());
+        return out;
+    };
     const struct {
         const char* what;
-        std::vector<uint8_t> first;
+        std::function<ReconnectAnswer(const ReconnectChallenge&)> answer;
     } cases[] = {
-        {"the other player's own secret", game_hello(PROGRAM_VERSION, 2, 4)},
-        {"a made-up secret", game_hello(PROGRAM_VERSION, 2, 0)},
-        {"a secret one bit off",
-         [&] {
-             std::vector<uint8_t> h = hello(PROGRAM_VERSION, 2, true, one_bit_off);
-             h[7] = 1;
-             return h;
-         }()},
-        {"the player's check in place of its secret",
-         [&] {
-             const ReconnectCheck check = reconnect_check_of(secret_of(3));
-             std::vector<uint8_t> h = hello(PROGRAM_VERSION, 2, true, check);
-             h[7] = 1;
-             return h;
-         }()},
+        {"the other player's secret's answer",
+         [&](const ReconnectChallenge& c) { return answer_reconnect_challenge(secret_of(4), c, 2, 2); }},
+        {"a made-up secret's", [&](const ReconnectChallenge& c) { return answer_reconnect_challenge(secret_of(0), c, 2, 2); }},
+        {"a secret one bit off", [&](const ReconnectChallenge& c) { return answer_reconnect_challenge(one_bit_off, c, 2, 2); }},
+        {"the player's answer to another challenge",
+         [&](const ReconnectChallenge&) { return answer_reconnect_challenge(secret_of(3), other_challenge, 2, 2); }},
+        {"the player's answer to this challenge for another new host",
+         [&](const ReconnectChallenge& c) { return answer_reconnect_challenge(secret_of(3), c, 4, 2); }},
+        {"the player's answer under another id",
+         [&](const ReconnectChallenge& c) { return answer_reconnect_challenge(secret_of(3), c, 2, 3); }},
+        {"the player's key", [&](const ReconnectChallenge&) { return bytes(reconnect_key_of(secret_of(3))); }},
+        {"the player's secret itself", [&](const ReconnectChallenge&) { return bytes(secret_of(3)); }},
     };
     for (const auto& c : cases) {
         SetUp();
         for (int e : {3, 4}) {
-            std::snprintf(player_addresses[e], RECONNECT_CHECK_OFFSET, "10.0.0.77");
-            put_reconnect_check(player_addresses[e], reconnect_check_of(secret_of(e)));
+            std::snprintf(player_addresses[e], RECONNECT_KEY_OFFSET, "10.0.0.77");
+            put_reconnect_key(player_addresses[e], reconnect_key_of(secret_of(e)));
         }
         Link& thief = reconnecting();
         thief.connection->peer_address = "10.0.0.77";
-        feed(thief, c.first);
+        feed(thief, reconnect_hello(PROGRAM_VERSION, 2));
+        ReconnectChallenge challenge;
+        ASSERT_TRUE(challenge_in(thief.sent(), challenge)) << c.what << ": no challenge";
+        EXPECT_EQ(thief.connection->my_id, -1) << c.what << ": the id was taken before the answer";
+        feed(thief, answer_chunk(c.answer(challenge)));
         EXPECT_FALSE(thief.connection->has_socket()) << c.what << ": took empire 3's id";
         EXPECT_EQ(my_id_eat_count, 1) << c.what;
         Link& owner = reconnecting();
         owner.connection->peer_address = "10.0.0.77";
-        feed(owner, game_hello(PROGRAM_VERSION, 2));
+        reconnect_as(owner, 2);
         EXPECT_TRUE(owner.connection->has_socket()) << c.what << ": the real player was refused";
         EXPECT_EQ(owner.connection->my_id, 2) << c.what;
         EXPECT_EQ(my_id_eat_count, 2) << c.what;
@@ -224,7 +227,10 @@ TEST_F(NewHost, TakesEachPlayersIdOnceAndClosesOnlyTheConnectionThatNamesAnother
             conns.back()->connection->peer_address = "10.77.0." + std::to_string(e);
         }
         for (size_t k = 0; k < c.ids.size(); ++k)
-            feed(*conns[k], c.ids[k] == -100 ? game_hello("ZR2v1.3", 2) : game_hello(PROGRAM_VERSION, c.ids[k]));
+            if (c.ids[k] == -100)
+                reconnect_as(*conns[k], 2, -1, "ZR2v1.3");
+            else
+                reconnect_as(*conns[k], c.ids[k]);
         for (size_t k = 0; k < c.ids.size(); ++k) {
             EXPECT_EQ(conns[k]->connection->has_socket(), c.open[k]) << c.what << ", connection " << k;
             if (c.open[k]) {
@@ -346,10 +352,10 @@ TEST_F(NewHost, TakesTheSendersOwnAndTheLostHostsCommandsFromACompleteTickItRese
         }
         prepare_host_takeover(false, 1);
         Link& l = reconnecting();
-        feed(l, game_hello(PROGRAM_VERSION, 2));
+        reconnect_as(l, 2);
         ASSERT_EQ(l.connection->my_id, 2) << c.what;
         Link& l4 = reconnecting();
-        feed(l4, game_hello(PROGRAM_VERSION, 3));
+        reconnect_as(l4, 3);
         if (c.change_over) {
             Reconnecting = 0;
             SuperVisorLesz = 0;
@@ -412,8 +418,8 @@ TEST_F(NewHost, EveryMachineRunsTheLostHostsLastOrder)
     prepare_host_takeover(false, 1);
     Link& third = reconnecting();
     Link& fourth = reconnecting();
-    feed(third, game_hello(PROGRAM_VERSION, 2));
-    feed(fourth, game_hello(PROGRAM_VERSION, 3));
+    reconnect_as(third, 2);
+    reconnect_as(fourth, 3);
     // What each resends: the ticks it ran whole, its own part of the others.
     const std::vector<uint8_t> ran = commands({{40, 1}, {92, 1}, {40, 2}, {40, 3}, {40, 4}});
     for (int t = here - 5; t <= here + 4; ++t) {
@@ -492,7 +498,7 @@ TEST_F(NewHost, SendsAMachineThatStandsUpToFiveTicksBehindEveryTickItLacks)
         prepare_host_takeover(false, 1);
 
         Link& l = reconnecting();
-        feed(l, game_hello(PROGRAM_VERSION, 2));
+        reconnect_as(l, 2);
         // The other machine resends what its ring holds: the ticks it ran whole, its own part
         // of those it has not.
         const int there = here - behind;
@@ -615,6 +621,31 @@ TEST_F(ReconnectListener, APlayersMachineGetsTheGameHelloAndNamesItselfAfter)
     EXPECT_EQ(MultiList[0]->eat_my_id, 1);
 }
 
+// Machine 3 of a game of three loses its host (empire 1); the next host, empire 2, has
+// `address` in the lobby's table. The change of host runs as at the frame's clean-up.
+void lose_host_with_next_host_at(const char* address)
+{
+    reset_lobby_session();
+    for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
+        PlayerKi[e] = e >= 1 && e <= 3 ? 1 : 2;
+        PlayerHanyasKliens[e] = static_cast<int16_t>(e >= 1 && e <= 3 ? e - 1 : -2);
+        std::snprintf(player_addresses[e], sizeof player_addresses[e], "127.0.0.%d", e);
+    }
+    std::snprintf(player_addresses[2], sizeof player_addresses[2], "%s", address);
+    ProgramPlayers = 3;
+    ProgramMachines = 3;
+    EN = 3; // empire 2 becomes the host: this machine reconnects to it
+    ServerBirodalom = 1;
+    SuperVisor = 0;
+    game_running = 1;
+    const std::unique_ptr<Link> link = memory_link();
+    MultiPlayer& host = *link->connection;
+    host.my_id = 2;
+    MultiServer = &host;
+    host.on_connection_closed();
+    close_all_connections(); // the change of host runs here
+}
+
 // A client whose host is lost reconnects to the new host by the address the lobby gave that
 // player's machine. Only a dotted IPv4 address is tried: a host name would be looked up, and
 // only what the connection itself saw says where a machine is. Anything else ends the
@@ -628,25 +659,7 @@ TEST(ReconnectTarget, OnlyADottedAddressIsTried)
         const int old_nolog = nolog, old_single = singlelog;
         nolog = 0;
         singlelog = 1;
-        reset_lobby_session();
-        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) {
-            PlayerKi[e] = e >= 1 && e <= 3 ? 1 : 2;
-            PlayerHanyasKliens[e] = static_cast<int16_t>(e >= 1 && e <= 3 ? e - 1 : -2);
-            std::snprintf(player_addresses[e], sizeof player_addresses[e], "127.0.0.%d", e);
-        }
-        std::snprintf(player_addresses[2], sizeof player_addresses[2], "%s", address);
-        ProgramPlayers = 3;
-        ProgramMachines = 3;
-        EN = 3; // empire 2 becomes the host: this machine reconnects to it
-        ServerBirodalom = 1;
-        SuperVisor = 0;
-        game_running = 1;
-        const std::unique_ptr<Link> link = memory_link();
-        MultiPlayer& host = *link->connection;
-        host.my_id = 2;
-        MultiServer = &host;
-        host.on_connection_closed();
-        close_all_connections(); // the change of host runs here
+        lose_host_with_next_host_at(address);
         close_log_files();
         const std::string log = ot2test::read_file(dir.file("multilog.!"));
         EXPECT_NE(log.find("reconnection to "), std::string::npos) << log;
@@ -664,27 +677,78 @@ TEST(ReconnectTarget, OnlyADottedAddressIsTried)
     }
 }
 
-// A machine whose host is lost has connected to the next candidate's 5201 and waits for its
-// hello. Whatever the candidate answers in place of a game hello ends that connection alone:
-// the machine tries the next candidate, its session goes on and no disconnect is left to end
-// it at a later change of host.
-TEST(NewHostOnTrial, ARefusalOrAWrongHelloEndsTheConnectionNotTheSession)
+// After a change of host that failed, the player joins another game from the menu: the
+// connection made for it waits for a host's first hello (the id and the reconnect secret),
+// not for the 8 bytes a new host says, and the join goes on in the lobby.
+TEST(ReconnectTarget, AJoinAfterAFailedChangeOfHostTakesTheHostsFirstHello)
 {
-    struct Case {
-        const char* why;
-        std::vector<uint8_t> answer;
-        bool answered;
-    };
+    lose_host_with_next_host_at("no-such-host.invalid");
+    ASSERT_EQ(multiplayer_game, 0) << "the change of host did not fail";
+    EXPECT_EQ(Reconnecting, 0);
+    EXPECT_EQ(SuperVisorLesz, 0);
+    disconnect_received = 0;
+    disconnect_reason = 0;
+    // The menu's join: a connection to the host, whose first hello gives this machine id 4.
+    const std::unique_ptr<Link> join = memory_link();
+    MultiPlayer& host = *join->connection;
+    MultiServer = &host;
+    ReconnectSecret secret{};
+    secret.fill(7);
+    const std::vector<uint8_t> first = hello(PROGRAM_VERSION, 4, true, secret);
+    host.receive_stream(static_cast<int>(first.size()), first.data());
+    EXPECT_EQ(host.my_id, 4);
+    EXPECT_EQ(host.receive_state, RECEIVE_LOBBY_HEADER);
+    EXPECT_EQ(own_reconnect_secret, secret);
+    EXPECT_EQ(disconnect_received, 0) << "reason " << disconnect_reason;
+    MultiServer = nullptr;
+    game_running = 0;
+    session_active = 0;
+}
+
+// A machine whose host is lost has connected to the next candidate's 5201 (empire 2) under
+// its old id 3. The candidate is on trial until it has hosted: its hello, its challenge (which
+// the machine answers), then its first ticks. Whatever else it says ends that connection
+// alone: the machine tries the next candidate, its session goes on and no disconnect is left
+// to end it at a later change of host.
+TEST(NewHostOnTrial, OnlyAHelloAChallengeAndTicksPassTheTrialAndNothingEndsTheSession)
+{
     auto hello = [](const char* version, uint8_t framing) {
         std::vector<uint8_t> b(version, version + 7);
         b.push_back(framing);
         return b;
     };
+    ReconnectChallenge challenge;
+    challenge.fill(0x3c);
+    const std::vector<uint8_t> asks =
+        build_game_chunk(CHUNK_RECONNECT_CHALLENGE, RECONNECT_CHALLENGE_SIZE, 2, challenge.data(), RECONNECT_CHALLENGE_SIZE);
+    const int32_t tick = 100;
+    const std::vector<uint8_t> ticks = build_game_chunk(CHUNK_FULL_TICK_DATA, 4, 2, &tick, 4);
+    const std::vector<uint8_t> quit = build_game_chunk(CHUNK_DISCONNECT, 9, 0, nullptr, 0);
+    const std::vector<uint8_t> junk = build_game_chunk(77, 0, 0, nullptr, 0);
+    auto then = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    enum Stage { ENDED, HELLO_SEEN, ANSWERED, HOSTED }; // where the trial stands after it
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> says;
+        Stage stage;
+        bool answers; // it answered a challenge
+    };
+    const std::vector<uint8_t> game_hello = hello(PROGRAM_VERSION, 1);
     const std::vector<Case> cases = {
-        {"a disconnect chunk", {99, 0, 9, 0, 0, 0, 0, 0}, false},
-        {"another version", hello("ZR2v1.1", 1), false},
-        {"the lobby framing", hello(PROGRAM_VERSION, 0), false},
-        {"the new host's game hello", hello(PROGRAM_VERSION, 1), true},
+        {"a disconnect chunk for its hello", {99, 0, 9, 0, 0, 0, 0, 0}, ENDED, false},
+        {"another version", hello("ZR2v1.1", 1), ENDED, false},
+        {"the lobby framing", hello(PROGRAM_VERSION, 0), ENDED, false},
+        {"the bare game hello", game_hello, HELLO_SEEN, false},
+        {"the hello and a disconnect chunk", then(game_hello, quit), ENDED, false},
+        {"the hello and ticks before its challenge", then(game_hello, ticks), ENDED, false},
+        {"the hello and a chunk of no kind", then(game_hello, junk), ENDED, false},
+        {"the hello and its challenge", then(game_hello, asks), ANSWERED, true},
+        {"the hello and two challenges", then(then(game_hello, asks), asks), ENDED, true},
+        {"the hello, its challenge and a disconnect", then(then(game_hello, asks), quit), ENDED, true},
+        {"the hello, its challenge and its first ticks", then(then(game_hello, asks), ticks), HOSTED, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -692,18 +756,48 @@ TEST(NewHostOnTrial, ARefusalOrAWrongHelloEndsTheConnectionNotTheSession)
         multiplayer_game = session_active = game_running = 1;
         SuperVisor = SuperVisorLesz = 0;
         Reconnecting = 1;
+        EN = 4;
+        ServerBirodalom = 2;
+        Multi_ido = 100;
         disconnect_received = 0;
         disconnect_reason = 0;
+        own_reconnect_secret.fill(0x61);
         const std::unique_ptr<Link> link = memory_link();
         MultiPlayer& candidate = *link->connection;
         candidate.on_trial = true;
+        candidate.my_id = 3;
+        candidate.eat_my_id = -1;
         MultiServer = &candidate;
-        candidate.receive_stream(static_cast<int>(c.answer.size()), c.answer.data());
-        EXPECT_EQ(candidate.on_trial, !c.answered);
-        EXPECT_EQ(candidate.receive_state, c.answered ? RECEIVE_GAME_HEADER : RECEIVE_DEAD);
+        candidate.receive_stream(static_cast<int>(c.says.size()), c.says.data());
+        EXPECT_EQ(candidate.on_trial, c.stage != HOSTED);
+        EXPECT_EQ(candidate.receive_state, c.stage == ENDED ? RECEIVE_DEAD : RECEIVE_GAME_HEADER);
+        EXPECT_EQ(candidate.trial_answered, c.answers);
         EXPECT_EQ(disconnect_received, 0) << "reason " << disconnect_reason;
         EXPECT_EQ(multiplayer_game, 1) << "the session ended";
         EXPECT_EQ(session_active, 1);
+        // What the machine said: its answer at most, never its secret; the answer holds for this
+        // candidate's challenge under the machine's old id, and for nothing else.
+        const std::vector<uint8_t>& said = link->sent();
+        EXPECT_EQ(std::search(said.begin(), said.end(), own_reconnect_secret.begin(), own_reconnect_secret.begin() + 8),
+                  said.end())
+            << "the secret went to the candidate";
+        if (c.answers) {
+            ASSERT_EQ(said.size(), static_cast<size_t>(GAME_CHUNK_HEADER_SIZE + RECONNECT_ANSWER_SIZE));
+            EXPECT_EQ(read_wire_i16(said.data()), CHUNK_RECONNECT_ANSWER);
+            ReconnectAnswer answer;
+            std::memcpy(answer.data(), said.data() + GAME_CHUNK_HEADER_SIZE, answer.size());
+            char field[50] = "10.77.0.4";
+            put_reconnect_key(field, reconnect_key_of(own_reconnect_secret));
+            EXPECT_TRUE(reconnect_answer_matches(field, challenge, 2, 3, answer));
+            EXPECT_FALSE(reconnect_answer_matches(field, challenge, 5, 3, answer)) << "good for another new host";
+            EXPECT_FALSE(reconnect_answer_matches(field, challenge, 2, 4, answer)) << "good for another id";
+            ReconnectChallenge other = challenge;
+            other[0] ^= 1;
+            EXPECT_FALSE(reconnect_answer_matches(field, other, 2, 3, answer)) << "good for another challenge";
+        } else {
+            EXPECT_TRUE(said.empty()) << said.size() << " bytes said";
+        }
+        empty_tick_ring();
         MultiServer = nullptr;
         Reconnecting = 0;
         game_running = 0;

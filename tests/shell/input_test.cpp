@@ -1,10 +1,13 @@
 #include "loop_support.h"
 #include "info/messages.h"
 #include "base/routines.h"
+#include "display/grafika.h"
+#include "shell/topbar.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -330,9 +333,55 @@ TEST_F(InputFixture, TooltipShowsAfterTheMouseRestsAndStaysOnScreen)
     last_mouse_move_time = 9500; // 500 ms
     draw_frame();
     EXPECT_EQ(tooltip_zone, 31);
-    EXPECT_EQ(tooltip_x, 640 - 84);
-    raw_button_down = 1; // a press hides it and restarts the wait
+    EXPECT_EQ(tooltip_x, 640 - 85); // its box, 6 x 10 + 10 wide from tooltip_x + 15, ends at 640
+    raw_button_down = 1;            // a press hides it and restarts the wait
     draw_frame();
     EXPECT_EQ(tooltip_zone, 0);
     EXPECT_EQ(last_mouse_move_time, clock_now);
+}
+
+// A tooltip stays whole inside the window wherever the mouse rests: every piece of its box (as
+// the status line queues it) and its text lie within 640 x 480.
+TEST_F(InputFixture, TooltipStaysWholeInsideTheWindow)
+{
+    struct Case {
+        const char* why;
+        int x, y;
+        const char* tip;
+        int tooltip_x, tooltip_y;
+    } cases[] = {
+        {"away from the edges", 300, 200, "ten chars!", 300, 200},
+        {"at the right edge", 600, 20, "ten chars!", 555, 20},
+        {"a long one at the right edge", 620, 340, "Reject the applicant", 495, 340},
+        {"at the bottom edge", 100, 475, "ten chars!", 100, 468},
+        {"in the bottom right corner", 637, 475, "Leave the game", 531, 468},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        mouse_zone_count = 1;
+        define_mouse_zone(1, 0, 0, 0, 640, 480, c.tip, 0, 0);
+        hovered_zone = 31;
+        mouse_x = c.x;
+        mouse_y = c.y;
+        clock_now = 10000;
+        last_mouse_move_time = 9000;
+        draw_frame();
+        ASSERT_EQ(tooltip_zone, 31);
+        EXPECT_EQ(tooltip_x, c.tooltip_x);
+        EXPECT_EQ(tooltip_y, c.tooltip_y);
+        flat_quad_count = 0;
+        draw_status_line();
+        int pieces = 0;
+        for (int i = 0; i < flat_quad_count; ++i) {
+            const FlatQuad& q = flat_quads[i];
+            if (q.layer != 3) continue;
+            ++pieces;
+            EXPECT_TRUE(q.x >= 0 && q.y >= 0 && q.x + q.w <= 640 && q.y + q.h <= 480)
+                << "a piece of the box at " << q.x << ", " << q.y << " size " << q.w << " x " << q.h;
+        }
+        EXPECT_GT(pieces, 0) << "no box";
+        // The text: size 2, 6 units a character and 7 high, from (tooltip_x + 21, tooltip_y + 2).
+        EXPECT_LE(tooltip_x + 21 + 6 * static_cast<int>(std::strlen(c.tip)), 640);
+        EXPECT_LE(tooltip_y + 2 + 7, 480);
+    }
 }

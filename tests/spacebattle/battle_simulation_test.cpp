@@ -1,6 +1,7 @@
 // A space battle in the headless game tick that simrun runs: started by command 111, fought
 // while the strategic game stands, the same with the same seed and commands, and the same
 // when the game was saved before the meeting and loaded again.
+#include "../gamestate/armed_fleet.h"
 #include "../gamestate/galaxy_cleanup.h"
 #include "gamestate/calendar.h"
 #include "gamestate/designs.h"
@@ -43,33 +44,17 @@ protected:
         leave_empty_game();
     }
 
-    int armed_fleet(int owner, int ships, float x)
-    {
-        int d = new_design(owner, 0);
-        TervTipus& t = Tervek[owner][d];
-        t.tTipus = 1;
-        t.tHP = 20;
-        t.tAr = 100;
-        t.tAlap = 5;
-        t.tHanyPod = 1;
-        t.tPodTalalmany[1] = 17;
-        t.tPodDarab[1] = 2;
-        int f = create_fleet("Meeting", owner, 0, x, 500, 0);
-        for (int i = 0; i < ships; ++i) add_ship_entry(f, d);
-        return f;
-    }
-
     // The two fleets exist before the first tick; the meeting is command 111 at tick 3.
     void new_game()
     {
         start_simulation(SimulationSetup{.seed = 9, .players = 3, .planets = 30});
         if (Talalmanyok[17].unit_cost == 0) Talalmanyok[17].unit_cost = 100;
-        fleet_a = armed_fleet(1, 6, 500);
+        fleet_a = armed_fleet(1, 6, 500, 500);
         int other = 0;
         for (int f = 1; f <= FleetCount && !other; ++f)
             if (fleet_in_use(f) && Flottak[f].fTulaj != 1) other = Flottak[f].fTulaj;
         ASSERT_GT(other, 1) << "a computer empire with a fleet";
-        fleet_b = armed_fleet(other, 6, 501);
+        fleet_b = armed_fleet(other, 6, 501, 500);
         StoryAdat.PlayerNoRetreat = 1;
         StoryAdat.EnemyNoRetreat = 1;
     }

@@ -18,6 +18,9 @@
 #include "shell/mouse.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
+#include "story/story.h"
+#include "base/file.h"
+#include "base/strtab.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +355,93 @@ TEST_F(ListViews, ArrowKeysMoveTheSelectedDesignAndScroll)
     handle_star_map_key(platform::VK_LEFT, 0, false);
     EXPECT_EQ(fleet_designs_selected, 12) << "only key downs move";
     EXPECT_FALSE(star_map_ui.rotate_minus_held) << "the camera does not turn while the view is open";
+}
+
+} // namespace
+
+namespace {
+
+// A transfer view opens with its models still to be listed and built, and closing it lets
+// them go, whichever way it opened.
+TEST_F(ListViews, TransferViewsOpenWithTheirModelsToBuildAndCloseWithoutThem)
+{
+    const int other = create_fleet("Other", 1, 0, 105, 100, 0);
+    add_ship_entry(other, cruiser);
+    struct Case {
+        const char* why;
+        int action;
+        bool with_planet;
+    };
+    const Case cases[] = {{"transfer tanks with the planet", 1, true}, {"join the nearest own fleet", 14, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        star_map_ui = initial_star_map_ui_state();
+        sync_fleet_views();
+        AktFleet = fleet;
+        StarmapMode = 2;
+        star_map_screen.join_candidate = other;
+        fleet_transfer_shown = transfer_models_listed = true;
+        transfer_model_count = 3;
+        star_map_ui.radial_menu_open = true;
+        star_map_ui.radial_menu_scale = 50;
+        star_map_ui.radial_menu_x = star_map_ui.radial_menu_y = 100;
+        star_map_ui.radial_menu_icons[0] = c.action;
+        step(53, false, false, true, true, 129, 186); // released on slot 0
+        ASSERT_TRUE(star_map_ui.fleet_transfer_open);
+        EXPECT_EQ(star_map_ui.transfer_with_planet, c.with_planet);
+        EXPECT_FALSE(fleet_transfer_shown);
+        EXPECT_FALSE(transfer_models_listed);
+        if (c.action == 14) {
+            EXPECT_EQ(transfer_model_count, 0);
+        }
+        fleet_transfer_shown = transfer_models_listed = true;
+        cleanup_after_fleet_transfer();
+        EXPECT_FALSE(star_map_ui.fleet_transfer_open);
+        EXPECT_TRUE(star_map_panels.transfer_rebuild);
+        EXPECT_FALSE(fleet_transfer_shown) << "closed";
+        EXPECT_FALSE(transfer_models_listed) << "closed";
+        clear_sent();
+    }
+}
+
+// A story's own design is the story's to act on in a fleet (story event 25); at a planet its
+// rows take no action, and neither sends a command.
+TEST_F(ListViews, AStorysDesignActsThroughTheStoryInAFleetOnly)
+{
+    Tervek[1][cruiser].tStoryId = 1800;
+    Tervek[1][tank].tStoryId = 1800;
+    TankNew(-1, tank, 2);
+    // The rows' texts: the story's for a fleet, the text table's for a planet.
+    StrTab[0] = StrTabEntry{5 * 65536 + 1802, "-Ask the story"};
+    StrTabMut = 1;
+    TextTable[2][4][7] = "-A story unit";
+    struct Case {
+        const char* why;
+        bool units_view;
+        int special; // the story event raised, 0 none
+    };
+    const Case cases[] = {{"the fleet designs view", false, 25}, {"the planet units view", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        star_map_ui = initial_star_map_ui_state();
+        star_map_ui.fleet_designs_open = !c.units_view;
+        star_map_ui.planet_units_open = c.units_view;
+        if (c.units_view)
+            unit_list_count = 1;
+        else
+            build_fleet_design_groups();
+        StoryEventFlags.SpecialType = 0;
+        step(67, true, true, false, true, 100, 100);
+        step(67, false, false, true, true, star_map_ui.popup_x + 2, star_map_ui.popup_y + 2);
+        EXPECT_TRUE(sent_commands().empty());
+        EXPECT_EQ(StoryEventFlags.SpecialType, c.special);
+        if (c.special) {
+            EXPECT_EQ(StoryEventFlags.SpecialData[1], fleet);
+        }
+    }
+    StoryEventFlags.SpecialType = 0;
+    clear_string_table();
+    TextTable[2][4][7].clear();
 }
 
 } // namespace

@@ -871,3 +871,98 @@ TEST_F(StarMapScene, LeavingForABattleOrBuildingAgainGivesTheSlotMeshesTheirOwnM
         if (rebuild_without_leave) leave_star_map_screen();
     }
 }
+
+// Entering starts the screen's own counters and panels afresh: no split or colonise or
+// satellite order is still waited for, the model detail threshold and the view's counters are
+// back at their start, and both panel sets start dark.
+TEST_F(StarMapScene, EnteringStartsTheScreensCountersAndPanelsAfresh)
+{
+    restore_production_slot_materials();
+    pending_split_count = 2;
+    colonise_order_pending = satellite_order_pending = 1;
+    lod_base_threshold = 7;
+    view_step_counter = 2;
+    route_mark_phase = 7;
+    for (PanelSet* set : {&star_map_panel_set, &transfer_panels}) {
+        set->brightness[0] = 0.9f;
+        set->phase = 5;
+    }
+    enter_star_map_screen();
+    EXPECT_EQ(pending_split_count, 0);
+    EXPECT_EQ(colonise_order_pending, 0);
+    EXPECT_EQ(satellite_order_pending, 0);
+    EXPECT_EQ(lod_base_threshold, 1600);
+    EXPECT_EQ(view_step_counter, 0);
+    EXPECT_EQ(route_mark_phase, 0);
+    EXPECT_EQ(transfer_panels.brightness[0], 0);
+    EXPECT_EQ(transfer_panels.phase, 0);
+    EXPECT_EQ(star_map_panel_set.phase, 0);
+
+    // A split carried out after that finds nothing waited for, and the next split may go.
+    const int fleet = create_fleet("Own", 1, 0, 10, 10, 0);
+    const int fleets = FleetCount;
+    lstest::load_executing_tick(910, std::vector<std::vector<uint8_t>>{lstest::int_command(CMD_SPLIT_FLEET, 1, {fleet})});
+    run_star_map_commands();
+    ASSERT_EQ(FleetCount, fleets + 1) << "the split ran";
+    EXPECT_EQ(pending_split_count, 0);
+
+    // Leaving for another screen takes the HUD boxes out of the scene with the layers.
+    const BoxHandle hud = hud_box, menus = menus_box;
+    ASSERT_NE(box_of(hud), nullptr);
+    ASSERT_NE(box_of(hud)->callback, nullptr);
+    current_screen = 3;
+    leave_star_map_screen();
+    EXPECT_FALSE(hud_box.set());
+    EXPECT_FALSE(menus_box.set());
+    EXPECT_EQ(box_of(hud)->callback, nullptr);
+    EXPECT_EQ(box_of(menus)->callback, nullptr);
+    current_screen = 2;
+}
+
+// Every way of closing the production panel starts its closing animation and lets the line
+// models it shows go with it.
+TEST_F(StarMapScene, EveryWayOfClosingTheProductionPanelLetsItsLineModelsGo)
+{
+    struct Case {
+        const char* why;
+        void (*close)();
+    };
+    const Case cases[] = {
+        {"leaving the screen", [] {
+             current_screen = 3;
+             leave_star_map_screen();
+         }},
+        {"zone 9", [] {
+             clicked_local_zone = 9;
+             mouse_pressed = 1;
+             run_star_map_screen();
+             mouse_pressed = 0;
+             clicked_local_zone = -30;
+         }},
+        {"the selection leaving the planet", [] {
+             StarmapMode = 2;
+             update_star_map_frame();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        build();
+        current_screen = 2;
+        AktPlanet = 3;
+        StarmapMode = 1;
+        production_panel_open = 1;
+        star_map_ui.production_panel_animating = false;
+        line_model_present_0 = 1, line_model_present_1 = 0;
+        line_model_release_0 = line_model_release_1 = 0;
+        c.close();
+        EXPECT_EQ(production_panel_open, 0);
+        EXPECT_TRUE(star_map_ui.production_panel_animating);
+        EXPECT_FALSE(star_map_ui.production_panel_opening);
+        EXPECT_EQ(star_map_ui.production_panel_frame, 17);
+        EXPECT_EQ(line_model_release_0, 1) << "the shown model goes";
+        EXPECT_EQ(line_model_release_1, 0) << "nothing is shown on the other line";
+        current_screen = 2;
+        screen_transition_active = 0;
+    }
+    line_model_present_0 = line_model_release_0 = 0;
+}

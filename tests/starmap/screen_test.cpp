@@ -3,6 +3,7 @@
 #include "screen_fixture.h"
 
 #include "audio/speech.h"
+#include "colony/colony_view.h"
 #include "gamestate/buildings.h"
 #include "gamestate/commands.h"
 #include "gamestate/design_stats.h"
@@ -19,12 +20,16 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "base/file.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
+#include "base/vocab.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "starmap/starmap.h"
 #include "story/story.h"
+#include "story/story_world.h"
+#include "gamestate/selection.h"
 
 #include "test_support.h"
 
@@ -205,6 +210,31 @@ TEST_F(StarMapScreen, RadialActionsOnReleaseSendTheirCommands)
     EXPECT_TRUE(sent_commands().empty());
 }
 
+// A fleet's name half typed on the star map when the tutorial's script selects a planet: the
+// name goes back to what it was and the edit ends, as when the player selects something else
+// (the hook the shell installs).
+TEST_F(StarMapScreen, ATutorialSelectionEndsTheNameEditWithTheOldName)
+{
+    std::snprintf(Bolygok[2].pNev, sizeof Bolygok[2].pNev, "Beta");
+    StarmapMode = 2;
+    AktFleet = own;
+    mouse_right_down = 1;
+    step(8, true, true, false);
+    mouse_right_down = 0;
+    ASSERT_EQ(text_input_active, 1) << "both buttons on the panel rename the fleet";
+    std::snprintf(Flottak[own].fNev, sizeof Flottak[own].fNev, "Half typ");
+    tutorial_hooks = TutorialHooks{};
+    install_shell_hooks();
+    start_tutorial_from_text("test", 1, "<FIND PLANET \"Beta\"><COUNT 999999>");
+    step_tutorial();
+    end_tutorial(1);
+    tutorial_hooks = TutorialHooks{};
+    EXPECT_EQ(StarmapMode, 1);
+    EXPECT_EQ(AktPlanet, 2);
+    EXPECT_EQ(text_input_active, 0);
+    EXPECT_STREQ(Flottak[own].fNev, "Own");
+}
+
 TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
 {
     struct Case {
@@ -238,6 +268,21 @@ TEST_F(StarMapScreen, TutorialLocksHoldTheirActionsAndZones)
             requested_screen = 0;
             TearDown();
         }
+    // The exit-button lock: the back button (zone 9) leaves the production panel open.
+    for (bool locked : {false, true}) {
+        SetUp();
+        tutorial_locks = TutorialLocks{};
+        tutorial_locks.exit_button = locked;
+        StarmapMode = 1;
+        AktPlanet = 1;
+        production_panel_open = 1;
+        star_map_ui.production_panel_animating = false;
+        step(9, true, true, false);
+        EXPECT_EQ(star_map_ui.production_panel_animating && !star_map_ui.production_panel_opening, !locked)
+            << (locked ? "locked" : "free");
+        tutorial_locks = TutorialLocks{};
+        TearDown();
+    }
     // Holding the star map leaves only the camera zones; the settings lock takes zones 90 to 99.
     SetUp();
     StarmapMode = 1;
@@ -345,27 +390,41 @@ TEST_F(StarMapScreen, DeveloperKeysAndEditorArrowsSendCommandsOnlyInSinglePlayer
 
 TEST_F(StarMapScreen, StoryActionsAreCommandsRefusedInANetworkGame)
 {
-    for (bool network : {false, true}) {
-        for (int action : {16, 17, 18}) {
-            StarmapMode = action == 18 ? 1 : 2;
-            AktFleet = own;
-            clear_sent();
-            multiplayer_game = network;
-            star_map_ui.radial_menu_open = true;
-            star_map_ui.radial_menu_scale = 50;
-            star_map_ui.radial_menu_x = star_map_ui.radial_menu_y = 100;
-            star_map_ui.radial_menu_icons[0] = action;
-            step(53, false, false, true, 129, 186); // slot 0
-            std::vector<Sent> sent = sent_commands();
-            if (network) {
-                EXPECT_TRUE(sent.empty()) << action;
-            } else {
-                ASSERT_EQ(sent.size(), 1u) << action;
-                const int types[] = {CMD_ALERT_CAPTAIN, CMD_DEPLOY_WORMHOLE, CMD_USE_NOVABOMB};
-                EXPECT_EQ(sent[0].type, types[action - 16]);
-            }
-            EXPECT_EQ(Flottak[own].fMozgasTipus, MOVE_STAND) << "no order given outside the lockstep";
+    constexpr int WORMHOLE_SHIP_DESIGN = 28;
+    struct Case {
+        int action;
+        bool wormhole_ship; // the fleet carries the ship that deploys a wormhole
+        bool network;
+        int sent_type; // 0 nothing sent
+    };
+    const Case cases[] = {
+        {16, false, false, CMD_ALERT_CAPTAIN},   {17, true, false, CMD_DEPLOY_WORMHOLE},
+        {17, false, false, 0}, // no wormhole ship: nothing to deploy
+        {18, false, false, CMD_USE_NOVABOMB},    {16, false, true, 0},
+        {17, true, true, 0},                     {18, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " ship " << c.wormhole_ship << " network "
+                                        << c.network);
+        reset_unit_tables();
+        if (c.wormhole_ship) add_ship_entry(own, WORMHOLE_SHIP_DESIGN);
+        StarmapMode = c.action == 18 ? 1 : 2;
+        AktFleet = own;
+        clear_sent();
+        multiplayer_game = c.network;
+        star_map_ui.radial_menu_open = true;
+        star_map_ui.radial_menu_scale = 50;
+        star_map_ui.radial_menu_x = star_map_ui.radial_menu_y = 100;
+        star_map_ui.radial_menu_icons[0] = c.action;
+        step(53, false, false, true, 129, 186); // slot 0
+        std::vector<Sent> sent = sent_commands();
+        if (c.sent_type == 0) {
+            EXPECT_TRUE(sent.empty());
+        } else {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].type, c.sent_type);
         }
+        EXPECT_EQ(Flottak[own].fMozgasTipus, MOVE_STAND) << "no order given outside the lockstep";
     }
 }
 
@@ -448,11 +507,11 @@ TEST_F(StarMapScreen, AForeignPlanetOffersTheSatelliteTheEmpireHasDeveloped)
 {
     struct Case {
         const char* why;
-        int empire;           // the local empire
-        int satellite, spy;   // states of inventions 15 and 16
-        int placed;           // the empire's satellite at the planet
-        bool pending;         // a satellite order on its way
-        int offered;          // slot 0
+        int empire;         // the local empire
+        int satellite, spy; // states of inventions 15 and 16
+        int placed;         // the empire's satellite at the planet
+        bool pending;       // a satellite order on its way
+        int offered;        // slot 0
     };
     const Case cases[] = {
         {"nothing developed", 1, 0, 0, 0, false, 0},
@@ -561,3 +620,177 @@ TEST_F(StarMapScreen, PlanetRenameCommitsThroughTheRenameCommand)
     text_input_active = 0;
     mouse_left_down = mouse_button_down = 0;
 }
+
+// The selection box's tooltip, made of the sample's texts, is shown whole: what it appends for a
+// planet and an own fleet (two blanks and the rename hint) still fits the 50 characters the
+// tooltip is cut to.
+TEST_F(StarMapScreen, TheSelectionBoxTooltipFitsItsFiftyCharacters)
+{
+    ot2test::TempDir dir;
+    ot2test::copy_tree(OT2_SAMPLE_DIR, dir.path());
+    const int language = LanguageId;
+    LanguageId = 1; // the sample's English texts
+    close_data_archives();
+    clear_text_table();
+    open_data_archives();
+    load_game_texts();
+    const std::string rename = "  " + get_text(2, 1, 47);
+    struct Case {
+        const char* why;
+        int mode, fleet;
+        bool close_up, in_battle;
+        std::string whole;
+    } cases[] = {
+        {"a planet", 1, 0, false, false, get_text(2, 1, 41) + rename},
+        {"a planet seen close up", 1, 0, true, false, get_text(2, 1, 42)},
+        {"an own fleet", 2, own, false, false, get_text(2, 1, 45) + rename},
+        {"an own fleet in battle", 2, own, false, true, get_text(2, 1, 46) + rename},
+    };
+    mouse_zone_count = 0;
+    define_star_map_hot_zones();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        StarmapMode = c.mode;
+        AktPlanet = 1;
+        AktFleet = c.fleet ? c.fleet : own;
+        star_map_ui.planet_close_up = c.close_up;
+        Flottak[own].special_flags = c.in_battle ? FSPEC_MARKED : 0;
+        define_star_map_buttons();
+        ASSERT_GT(c.whole.size(), rename.size());
+        EXPECT_EQ(std::string(mouse_zone_record(8 + 30).tooltip), c.whole);
+    }
+    star_map_ui.planet_close_up = false;
+    Flottak[own].special_flags = 0;
+    mouse_zone_count = 0;
+    close_data_archives();
+    clear_text_table();
+    load_static_text_lists();
+    LanguageId = language;
+}
+
+namespace {
+
+// Whatever makes another planet current (a planet leaving play, Page Down) starts the units
+// view's list at its top and forgets the building the colony view had selected.
+TEST_F(StarMapScreen, ANewCurrentPlanetStartsItsListsAfresh)
+{
+    install_star_map_screen_hooks();
+    for (int p = 1; p <= HanyBolygo; ++p) Bolygok[p].pFelderites[1] = 1;
+    struct Case {
+        const char* why;
+        void (*act)();
+        int planet_after;
+    };
+    const Case cases[] = {
+        {"the current planet leaves play", [] { destroy_planet(1); }, 2},
+        {"the story moves the selection off it", [] { move_selection_off_planet(1); }, 2},
+        {"Page Down steps to the next own planet", [] { handle_star_map_key(0x22, 0, true); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Bolygok[1].pTulaj = 1;
+        AktPlanet = 1;
+        StarmapMode = 1;
+        unit_list_scroll = 4, unit_list_selected = 5;
+        SelectedBuilding = 3;
+        c.act();
+        EXPECT_EQ(AktPlanet, c.planet_after);
+        EXPECT_EQ(unit_list_scroll, 0);
+        EXPECT_EQ(unit_list_selected, 0);
+        EXPECT_EQ(SelectedBuilding, 0);
+    }
+    // Another planet leaving play leaves the selection and its lists alone.
+    AktPlanet = 2;
+    unit_list_scroll = 4;
+    destroy_planet(3);
+    EXPECT_EQ(AktPlanet, 2);
+    EXPECT_EQ(unit_list_scroll, 4);
+    star_map_hooks = StarMapHooks{};
+}
+
+// Zone 9 closes the planet units view and, in the same press, the production panel behind it.
+TEST_F(StarMapScreen, ZoneNineClosesTheUnitsViewAndTheProductionPanelWithIt)
+{
+    StarmapMode = 1;
+    AktPlanet = 1;
+    star_map_ui.planet_units_open = true;
+    production_panel_open = 1;
+    step(9, true, false, false);
+    EXPECT_FALSE(star_map_ui.planet_units_open);
+    EXPECT_EQ(production_panel_open, 0);
+    EXPECT_TRUE(star_map_ui.production_panel_animating);
+    EXPECT_FALSE(star_map_ui.production_panel_opening);
+}
+
+// The list cells say what a click does in the open view, and the close-up's space base zones
+// name the bases of the planet's owner.
+TEST_F(StarMapScreen, ListCellsAndSpaceBaseZonesNameWhatTheyHold)
+{
+    TextTable[2][1][37] = "Move units";
+    TextTable[2][1][39] = "Choose a design";
+    mouse_zone_count = 0;
+    define_star_map_hot_zones();
+    struct Case {
+        const char* why;
+        bool transfer, designs, units;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"the transfer view", true, false, false, "Move units"},
+        {"the fleet designs view", false, true, false, "Choose a design"},
+        {"the planet units view", false, false, true, "Choose a design"},
+    };
+    StarmapMode = 2;
+    AktFleet = own;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        star_map_ui.fleet_transfer_open = c.transfer;
+        star_map_ui.fleet_designs_open = c.designs;
+        star_map_ui.planet_units_open = c.units;
+        define_star_map_buttons();
+        for (int zone : {67, 74, 82}) EXPECT_STREQ(mouse_zone_record(zone + 30).tooltip, c.tip) << zone;
+    }
+    star_map_ui.fleet_transfer_open = star_map_ui.fleet_designs_open = star_map_ui.planet_units_open = false;
+    sync_fleet_views();
+
+    // A foreign planet's base is a design of its owner, not of the local empire.
+    const int base = new_design(2, 0);
+    std::snprintf(Tervek[2][base].tNev, sizeof Tervek[2][base].tNev, "Far Outpost");
+    while (DesignCount[1] < base) new_design(1, 0);
+    std::snprintf(Tervek[1][base].tNev, sizeof Tervek[1][base].tNev, "Own Design");
+    Bolygok[3].pSpBaseHany = 1;
+    Bolygok[3].pSpBase[1] = base;
+    StarmapMode = 1;
+    AktPlanet = 3;
+    star_map_ui.planet_close_up = true;
+    define_star_map_buttons();
+    EXPECT_TRUE(is_mouse_zone_enabled(101));
+    EXPECT_STREQ(mouse_zone_record(101 + 30).tooltip, "Far Outpost");
+    star_map_ui.planet_close_up = false;
+    mouse_zone_count = 0;
+    TextTable[2][1][37].clear();
+    TextTable[2][1][39].clear();
+}
+
+// The tutorial takes the input back when it resumes: no camera control stays held.
+TEST_F(StarMapScreen, TheTutorialResumingReleasesTheHeldCameraControls)
+{
+    install_shell_hooks();
+    ASSERT_NE(tutorial_hooks.reset_interfaces, nullptr);
+    star_map_ui.zoom_in_held = star_map_ui.zoom_out_held = true;
+    star_map_ui.zoom_in_pulses = 20;
+    star_map_ui.zoom_out_pulses = 20;
+    star_map_ui.rotate_plus_held = star_map_ui.rotate_minus_held = star_map_ui.pitch_plus_held = true;
+    star_map_ui.pitch_minus_held = 1;
+    tutorial_hooks.reset_interfaces();
+    EXPECT_FALSE(star_map_ui.zoom_in_held || star_map_ui.zoom_out_held || star_map_ui.rotate_plus_held ||
+                 star_map_ui.rotate_minus_held || star_map_ui.pitch_plus_held);
+    EXPECT_EQ(star_map_ui.pitch_minus_held, 0);
+    EXPECT_EQ(star_map_ui.zoom_in_pulses, 0);
+    EXPECT_EQ(star_map_ui.zoom_out_pulses, 0);
+    const float zoom = StarmapZoom;
+    step_star_map_camera_controls();
+    EXPECT_EQ(StarmapZoom, zoom) << "nothing zooms on";
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -247,12 +248,17 @@ TEST(CampaignRun, CampaignThreeNeverStartsTheBeginningStories)
 // 808, the spy's success brings the choice of sides, and the side of empire 5 brings the
 // alliance (864) 60 days after 861 ended, with its demand.
 // The same run twice and unoptimised gives the same state, story log and draws.
+// The offer needs a non-hostile empire nearest to the player when the storyline's first delay
+// ends, and the player's one agent succeeds one time in six (it is caught one time in two):
+// about one game in sixteen shows both, and which games do moves with every change of the run's draws. The seed
+// that showed them last is tried first, then seeds 1 to 100 in turn; the second and unoptimised
+// runs take the seed found.
 TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
 {
     struct Run {
         std::string output, story, randoms;
     };
-    auto run = [](const char* program) {
+    auto run = [](const char* program, int seed) {
         CampaignFolder f;
         ot2test::write_file(f.data + "/text/values.txt", "1 60\r\n2 60\r\n3 60\r\n4 60\r\n5 60\r\n6 60\r\n5301 5\r\n"
                                                          "5302 5\r\n5303 5\r\n5304 5\r\n5305 5\r\n");
@@ -261,8 +267,9 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
                                                        "message 8613 3\n"
                                                        "message 8039 3\nmessage 8641 2\n");
         std::vector<std::string> argv = {std::string(OT2_TOOLS_DIR) + "/" + program,
-                                         "--data", f.data, "--campaign", "2", "--storyline", "2", "--seed", "14",
-                                         "--ticks", "60000", "--story-answers", f.dir.file("answers.txt")};
+                                         "--data", f.data, "--campaign", "2", "--storyline", "2",
+                                         "--seed", std::to_string(seed), "--ticks", "60000",
+                                         "--story-answers", f.dir.file("answers.txt")};
         auto r = ot2test::run_process(argv, f.dir.path(), f.env);
         EXPECT_EQ(r.exit_code, 0) << r.output;
         Run out{r.output, f.log("story.!"), ""};
@@ -271,7 +278,25 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
             if (size_t at = line.find(" R "); at != std::string::npos) out.randoms += line.substr(at + 1) + "\n";
         return out;
     };
-    const Run first = run("simrun");
+    const int last_shown = 14;
+    int seed = 0, offered = 0, succeeded = 0;
+    Run first;
+    for (int n = 0; n <= 100 && !seed; ++n) {
+        const int candidate = n == 0 ? last_shown : n;
+        if (n == last_shown) continue;
+        first = run("simrun", candidate);
+        const bool offer = first.story.find("530: Post message 6300") != std::string::npos;
+        const bool success = first.story.find("Valasz: (azon:8611) 1") != std::string::npos;
+        offered += offer;
+        succeeded += success;
+        if (offer && success) seed = candidate;
+    }
+    ASSERT_NE(seed, 0) << "in no game of seeds 1 to 100 did the storyline offer the planet and the agent succeed: "
+                       << "offered in " << offered << ", the agent succeeded in " << succeeded;
+    if (seed != last_shown)
+        std::printf("seed %d no longer shows the offer and the agent's success; seed %d does: try it first\n",
+                    last_shown, seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string& story = first.story;
     EXPECT_EQ(count(story, "Starting main storyline: 530 (2/2)"), 1) << story;
     // The elements in the storyline's order, each started once by 530.
@@ -293,9 +318,6 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
     const size_t offer = story.find("Message selected: 8611 / 2");
     const size_t choice = story.find("Message selected: 8613 / 3");
     const size_t ended = story.find("Story signal 861 tipus 1");
-    // The player's one agent succeeds one time in five and is caught one time in two: a change of
-    // the run's draws may have it caught first, and then another seed is needed (14 and 16 of 10
-    // to 25 succeeded when this was written).
     ASSERT_NE(spy, std::string::npos) << "the agent was caught before it succeeded" << story;
     EXPECT_TRUE(spy < offer && offer < choice && choice < ended && ended != std::string::npos) << story;
     EXPECT_NE(story.find("861: Coutner started: 8611 to 100", offer), std::string::npos);
@@ -308,11 +330,11 @@ TEST(CampaignRun, CampaignTwosStorylineReachesTheAllianceOnThePlayersAnswers)
     EXPECT_NE(story.find("Message selected: 8641 / 2", story.find("864: Post message 8641")), std::string::npos);
     EXPECT_NE(first.output.find("\nanswers messages 4 spy_missions "), std::string::npos) << first.output;
 
-    const Run second = run("simrun");
+    const Run second = run("simrun", seed);
     EXPECT_EQ(line_of(second.output, "state "), line_of(first.output, "state "));
     EXPECT_EQ(second.story, first.story);
     EXPECT_EQ(second.randoms, first.randoms);
-    const Run unoptimised = run("simrun_O0");
+    const Run unoptimised = run("simrun_O0", seed);
     EXPECT_EQ(line_of(unoptimised.output, "state "), line_of(first.output, "state "));
     EXPECT_EQ(unoptimised.story, first.story);
     EXPECT_EQ(unoptimised.randoms, first.randoms);

@@ -396,6 +396,11 @@ TEST_F(DealStories, ShapeChangersOfferTwoAtFirstThenOnlyWhatBringsThePlayerToTwo
         EXPECT_LE(s->sXP, 2000);
     }
     EXPECT_STRNE(spies[0]->sNev, spies[1]->sNev);
+    ASSERT_GT(KemHanyBeszolas, 0);
+    const KemBeszolasTipus& report = spy_reports[KemHanyBeszolas - 1];
+    EXPECT_EQ(report.MiTortent, 2) << "each new spy is reported as an applicant";
+    EXPECT_EQ(report.CelBirodalom, PLAYER) << "the report is the player's";
+    EXPECT_EQ(&spy_table[PLAYER][report.Kem], spies[1]);
     // Two serve already: none are offered, and the next visit waits seven days.
     arrive(fleet, 5);
     EXPECT_EQ(st_vGet(1383), 0);

@@ -5,7 +5,10 @@
 #include "../gamestate/sample_folder.h"
 #include "gamestate/calendar.h"
 #include "gamestate/galaxy.h"
+#include "groundbattle/grwar.h"
 #include "info/messages.h"
+
+#include "../gamestate/lockstep_fixture.h"
 
 #include <string>
 #include <vector>
@@ -861,6 +864,7 @@ TEST_F(RandomStories, BattleTrainingBonusesLastWhileItIsPaid)
         start(187);
         message_answered(1871, 2);
         EXPECT_EQ(StoryAdat.PermanentHitBonus, 15);
+        EXPECT_EQ(StoryAdat.GroundDamageBonus, 20) << "the ground battle reads the training's bonus";
         counter_stops(1872);
         message_answered(1872, 2);
         counter_stops(1872);
@@ -1200,4 +1204,15 @@ TEST_F(RandomStories, TheDemandCostsByTheAnswersThatPay)
         EXPECT_EQ(finished(188), c.ended) << c.answers.front().first << "/" << c.answers.front().second;
         TearDown();
     }
+}
+
+TEST_F(RandomStories, TheEscortToAnEmpireWithoutAKnownPlanetEndsByItsOwnCheck)
+{
+    lstest::LogToTempDir logs;
+    own(1);
+    for (int e = 3; e <= 8; ++e) BirodalomEl[e] = 0;
+    start(102);
+    EXPECT_FALSE(is_story_active(102, false));
+    EXPECT_TRUE(logs.contains("storyerr.!", "102: check failed in file st_rnd at line 297 (b2)."))
+        << logs.file("storyerr.!");
 }

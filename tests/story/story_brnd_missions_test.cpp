@@ -150,3 +150,22 @@ TEST_F(ShipMissions, TheWormholeDeployerOpensAVisibleWormhole)
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 24, 5) << "20 to 28 from the player's planet";
     EXPECT_TRUE(finished(239));
 }
+
+TEST_F(ShipMissions, AMissionWithoutItsPlanetEndsByItsNamedCheck)
+{
+    expect_failed_checks({
+        {231,
+         [] {
+             BirodalomIsmeri[1][2] = 1;
+             Bolygok[3].pFelderites[1] = -1; // the target empire's planet is unknown to the player
+         },
+         "231: check failed in file st_brnd at line 810 (b)."},
+        {239,
+         [] {
+             const int w = create_wormhole(0, 0, 300, 300);
+             Wormholes[w].ends[0].zero = Wormholes[w].ends[1].zero = 1;
+             Bolygok[1].pTulaj = 0; // the player has no planet
+         },
+         "239: check failed in file st_brnd at line 1314 (b)."},
+    });
+}

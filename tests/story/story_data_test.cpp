@@ -29,14 +29,16 @@ TEST_F(StoryData, LevelsBetweenGivenOnesAreFilled)
 {
     ASSERT_TRUE(read_story_data_text("fleet.txt", "level 1\r\n"
                                                   "1 FIGHTER 2 0 1 1\r\n"
+                                                  "3 FIGHTER 0 0 0 0\r\n"
                                                   "level 3\r\n"
                                                   "2 DESTROYER 5 5 5 5\r\n"
                                                   "level 4\r\n"
                                                   "1 FIGHTER -1 3 -1 -1\r\n"
                                                   "level 5\r\n"
-                                                  "1 FIGHTER 10 -1 1 1\r\n"))
+                                                  "1 FIGHTER 10 -1 1 1\r\n"
+                                                  "3 FIGHTER 2 2 2 2\r\n"))
         << story_data_error;
-    ASSERT_EQ(StoryFlottaDataMut, 2) << "one entry per key, design and condition across levels";
+    ASSERT_EQ(StoryFlottaDataMut, 3) << "one entry per key, design and condition across levels";
     // Difficulty 1: 2 at level 1 and 10 at 5; difficulty 2: 0 at level 1 and 3 at 4.
     const StoryFlottaEntry& f = *fleet(1);
     const int16_t d1[9] = {2, 4, 6, 8, 10, 10, 10, 10, 10};
@@ -46,6 +48,10 @@ TEST_F(StoryData, LevelsBetweenGivenOnesAreFilled)
         EXPECT_EQ(f.db[1][l], d2[l]) << "level " << l + 1;
     }
     for (int l = 0; l < 9; ++l) EXPECT_EQ(fleet(2)->db[3][l], 5) << "a level-3-only key fills every level";
+    // 0 at level 1 and 2 at level 5: each gap from the two given levels, 0 0 1 1 2, never from
+    // the truncated level before it (which would give 0 0 0 1 2).
+    const int16_t d3[9] = {0, 0, 1, 1, 2, 2, 2, 2, 2};
+    for (int l = 0; l < 9; ++l) EXPECT_EQ(fleet(3)->db[0][l], d3[l]) << "level " << l + 1;
 }
 
 TEST_F(StoryData, AutomaticDesignIdsRunOnIntoDesignsTxt)

@@ -197,6 +197,25 @@ TEST_F(StoryDispatch, TheDrainNeverAddsASecondCopy)
     EXPECT_EQ(ActiveStoryTable[6].count(), 0);
 }
 
+// A skirmish after a campaign starts with nothing of the campaign left: no story, no switch,
+// and no storyline or map for the star map's planet panel to show.
+TEST_F(StoryDispatch, ANewGameThatIsNoCampaignForgetsTheCampaignBefore)
+{
+    start_story(400, true);
+    start_story(401, false);
+    SendSingal(400, 3);
+    story_list_append(FinishedStoryList, 118, 50);
+    StoryAdat.SpareEmpire5 = 1;
+    CampaignStoryLine = 560;
+    CampaignScenario = 680;
+    ASSERT_TRUE(start_campaign(1));
+    EXPECT_FALSE(is_story_active(400, false));
+    EXPECT_EQ(PendingStoryStartList.count() + StorySignalList.count() + FinishedStoryList.count(), 0);
+    EXPECT_EQ(StoryAdat.SpareEmpire5, 0);
+    EXPECT_EQ(CampaignStoryLine, 0);
+    EXPECT_EQ(CampaignScenario, 0);
+}
+
 TEST_F(StoryDispatch, StartingAnActiveStoryOnlyMakesItCurrent)
 {
     EXPECT_FALSE(start_story(0, true));

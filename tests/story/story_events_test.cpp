@@ -1,8 +1,10 @@
 // The event entry points: what they record, when they dispatch, and the lists they keep.
+#include "empire/spy.h"
 #include "gamestate/buildings.h"
 #include "gamestate/fleets.h"
 #include "gamestate/planets.h"
 #include "spacebattle/spacewar.h"
+#include "story/story_world.h"
 #include "story_fixture.h"
 
 #include <vector>
@@ -80,6 +82,30 @@ TEST_F(StoryEvents, SpyQuestionsOutsideTheStoryMissionsAreAnsweredZero)
     EXPECT_EQ(ask_story_spy_caught(1, 1, 13, 2, 0, 0), 0);
     story_scripts[SCRIPT_OPENING].clear();
     EXPECT_EQ(ask_story_spy_caught(1, 1, 25, 2, 0, 0), 0) << "no story answers";
+}
+
+// The chance a story gives an agent on its mission is that agent's: both questions name the
+// asked agent to the chance formulas, whoever was asked about before.
+TEST_F(StoryEvents, ASpyQuestionsChanceIsTheAskedAgents)
+{
+    story_scripts[SCRIPT_OPENING] = {{1, [](bool) {
+                                          if (StoryEventFlags.flags[EV_SPY])
+                                              StoryEventFlags.SpyAnswer = compute_story_spy_chance(2, 50, 0, 100, false);
+                                      }}};
+    struct Agent {
+        int owner, slot, skill;
+    } agents[] = {{2, 3, 8}, {4, 1, 2}};
+    for (const Agent& a : agents) {
+        spy_table[a.owner][a.slot] = KemTipus{};
+        spy_table[a.owner][a.slot].sTudas[1] = static_cast<uint8_t>(a.skill);
+    }
+    StorySpyEmpire = StorySpyIndex = 0;
+    for (const Agent& a : agents) {
+        // Mission 19, the story mission 8611; skill points x 100 x 50 / 50 / 10.
+        EXPECT_EQ(int{ask_story_spy_caught(a.owner, a.slot, 19, 3, 0, 0)}, 10 * a.skill) << a.owner;
+        EXPECT_EQ(int{ask_story_spy_success(a.owner, a.slot, 19, 3, 0, 0)}, 10 * a.skill) << a.owner;
+    }
+    for (const Agent& a : agents) spy_table[a.owner][a.slot] = KemTipus{};
 }
 
 TEST_F(StoryEvents, AParticipantOfNoEmpireIsSkipped)

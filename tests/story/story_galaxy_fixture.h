@@ -12,6 +12,9 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 
+#include "../gamestate/lockstep_fixture.h"
+
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -91,6 +94,25 @@ protected:
     static bool finished(int story)
     {
         return !is_story_active(story, false) && story_list_contains(FinishedStoryList, story);
+    }
+    // A story started on a fresh galaxy after its case's preparation ends by a failed check,
+    // and the story error log shows the check's line.
+    struct FailedCheck {
+        int story;
+        std::function<void()> prepare;
+        const char* line;
+    };
+    void expect_failed_checks(std::initializer_list<FailedCheck> cases)
+    {
+        for (const FailedCheck& c : cases) {
+            SetUp();
+            lstest::LogToTempDir logs;
+            c.prepare();
+            start(c.story);
+            EXPECT_TRUE(finished(c.story)) << c.line;
+            EXPECT_TRUE(logs.contains("storyerr.!", c.line)) << logs.file("storyerr.!");
+            TearDown();
+        }
     }
 };
 

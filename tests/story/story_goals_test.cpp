@@ -123,6 +123,18 @@ TEST_F(Goals, AMissingInputEndsOnlyTheGoalAndAGoneIdIsNeverMet)
     EXPECT_EQ(story_error_count, errors);
 }
 
+TEST_F(Goals, AMissingInputLogsTheExpressionItLacks)
+{
+    expect_failed_checks({
+        {360, [] {}, "360: check failed in file st_scen at line 155 (st_fSearch(3601))."},
+        {365, [] {}, "365: check failed in file st_scen at line 278 (st_bSearch(3651))."},
+        {369, [] {}, "369: check failed in file st_scen at line 363 (st_vGet(3691))."},
+        {369, [] { set_story_value(3691, 5); }, "369: check failed in file st_scen at line 364 (st_bSearch(3691))."},
+        {373, [] { set_story_value(3731, 2); }, "373: check failed in file st_scen at line 471 (st_vGet(3732))."},
+        {375, [] {}, "375: check failed in file st_scen at line 510 (st_vGet(3751))."},
+    });
+}
+
 TEST_F(Goals, TheCountdownShowsYearsMonthsDaysAndLosesAtItsEnd)
 {
     set_story_value(3711, 500);

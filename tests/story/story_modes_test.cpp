@@ -155,6 +155,37 @@ TEST_F(GameModes, EachTouchdownOfTheFlagScoresMoreThanTheLast)
     EXPECT_EQ(st_vGet(10057), 3);
 }
 
+TEST_F(GameModes, TheFlagsTakerAndTheEmpireWhoseBaseItIsEachReadTheirLine)
+{
+    // The bases belong to nobody: the lines name the empire whose base it is.
+    struct Case {
+        int local;
+        const char* line;
+    } cases[] = {
+        {1, "You have the flag of Vandel!"},
+        {2, "Tessaryne has your flag!"},
+        {3, ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        reset_design_tables();
+        int d1 = new_design(1, 1), d2 = new_design(2, 2);
+        set_story_value(10051, d1);
+        set_story_value(10052, d2);
+        st_bAddNewAzonosito(2, 10051);
+        st_bAddNewAzonosito(3, 10052);
+        EN = c.local;
+        start(1005);
+        ASSERT_EQ(Bolygok[3].pTulaj, 0);
+        std::memset(StatusLines, 0, sizeof StatusLines);
+        int runner = create_fleet("Runner", 1, 0, Bolygok[2].px, Bolygok[2].py, 1);
+        arrive(runner, 3);
+        EXPECT_EQ(st_vGet(10053), 1);
+        EXPECT_EQ(newest_status(), c.line) << "machine of empire " << c.local;
+        TearDown();
+    }
+}
+
 TEST_F(GameModes, ABattleOfTheFlagEmpiresAddsEachSidesValueToItsScore)
 {
     reset_design_tables();
@@ -303,6 +334,37 @@ TEST_F(GameModes, TheRadarShowsEachBuyerAloneTheFleetsNearItsPlanets)
     counter_stops(10033);
     EXPECT_EQ(info(10032), "-");
     EXPECT_EQ(seen(near_5), "3");
+}
+
+// Every one of the eight player empires can buy the radar and sees what it marks, empire 8
+// too; a mark for one buyer shows the fleet to no other empire.
+TEST_F(GameModes, TheRadarMarksItsFleetsForEachOfTheEightPlayerEmpires)
+{
+    for (int buyer = 1; buyer <= 8; ++buyer) {
+        SCOPED_TRACE("buyer " + std::to_string(buyer));
+        SetUp();
+        HanyBolygo = 6;
+        Bolygok[2].pTulaj = static_cast<uint8_t>(buyer);
+        st_bAddNewAzonosito(2, 10031);
+        st_bAddNewAzonosito(5, 10032);
+        st_bAddNewAzonosito(6, 10033);
+        define_infos({10031});
+        define_infos({10032, 10033, 10034}, "%s %s");
+        const int intruder = buyer == 1 ? 2 : 1;
+        const int near = create_fleet("near", intruder, 0, 80, 50, 0); // 40 from planet 2
+        start(1003);
+        raise_story_special_event(15, buyer, 10031);
+        counter_stops(10033);
+        std::string seen;
+        for (int e = 1; e <= 8; ++e)
+            if (radar_shows_fleet_to(Flottak[near], e)) seen += std::to_string(e);
+        EXPECT_EQ(seen, std::to_string(buyer));
+        // The next day, gone from the planet: the mark goes.
+        Flottak[near].fX = 500;
+        counter_stops(10033);
+        for (int e = 1; e <= 8; ++e) EXPECT_FALSE(radar_shows_fleet_to(Flottak[near], e)) << e;
+        TearDown();
+    }
 }
 
 TEST_F(GameModes, TheModesWithoutAVictoryRuleStayActiveAndOnlyTheUnknownOneComplains)

@@ -510,3 +510,16 @@ TEST_F(Openings, TheSaboteurDamagesTheBuildingsButNeverDestroysOne)
     counter_stops(197);
     EXPECT_TRUE(finished(19)) << "nothing left to damage";
 }
+
+TEST_F(Openings, AFailedSetUpCheckNamesTheFileLineAndExpressionInTheStoryErrorLog)
+{
+    expect_failed_checks({
+        {1, [] {}, "1: check failed in file st_begin at line 20 (b)."},
+        {4, [] { Bolygok[1].pTulaj = 0; }, "4: check failed in file st_begin at line 343 (best)."},
+        {5, [] {}, "5: check failed in file st_begin at line 455 (st_fSearch(-EN))."},
+        {21, [] { BirodalomEl[2] = BirodalomEl[3] = 0; }, "21: check failed in file st_begin at line 2173 (bb)."},
+        {21, [] {}, "21: check failed in file st_begin at line 2188 (sb)."},
+        {22, [] {}, "22: check failed in file st_begin at line 2259 (st_fSearch(-EN, TEST))."},
+        {22, [] { create_fleet("Scout", 1, 0, 40, 10, 1); }, "22: check failed in file st_begin at line 2260 (m)."},
+    });
+}

@@ -4,8 +4,12 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
+#include "gamestate/design_stats.h"
 #include "gamestate/designs.h"
+#include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
 #include "gamestate/infos.h"
 #include "gamestate/empires.h"
@@ -14,6 +18,7 @@
 #include "gamestate/units.h"
 #include "info/messages.h"
 #include "base/screen_state.h"
+#include "base/strtab.h"
 #include "story/story_world.h"
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 
 using storytest::StoryWorld;
 
@@ -175,6 +181,42 @@ TEST_F(StoryOps, PlanetPicksByDistanceAndUnknownStoryPlanets)
     EXPECT_EQ(pick_free_planet_near_own(), 4);
     Bolygok[4].pFelderites[1] = 1;
     EXPECT_FALSE(run_as_story(4707, [] { pick_free_planet_near_own(); }));
+}
+
+// The stories measure by the truncated coordinate differences; a fleet's distance to an
+// empire's planets truncates each coordinate first. Each case tells the two apart.
+TEST_F(StoryOps, DistancesTruncateTheDifferencesExceptAFleetsDistanceToPlanets)
+{
+    Bolygok[1].px = 0.5f;
+    Bolygok[3].px = 3.4f;
+    int a = create_fleet("a", 1, 0, 0.5f, 0, 0), b = create_fleet("b", 1, 0, 1.7f, 0, 0);
+    int c = create_fleet("c", 1, 0, 3.4f, 10, 0);
+    struct Case {
+        const char* what;
+        int got, expected;
+    } cases[] = {
+        // Differences -0.5 and 0.7 both give 0: the first fleet stays (coordinates: 1 and 0).
+        {"nearest fleet to (1, 0)", st_fGetNearest(1, 0, 1), a},
+        // 3.4 - 0.5 gives 2 (coordinates: 3 - 0 = 3).
+        {"planet 3 to empire 1's planets", distance_to_empire_planets(3, 1), 2},
+        {"fleet c to empire 1's planets", fleet_distance_to_empire_planets(c, 1), 3},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.got, k.expected) << k.what;
+    (void)b;
+}
+
+// The player's radar reach follows research made since the last galaxy step.
+TEST_F(StoryOps, TheRadarTestTakesTheRadarLevelResearchedSinceTheLastStep)
+{
+    InventionRecord& radar = Talalmanyok[33];
+    const uint8_t kept = radar.rProjectAllapot[1];
+    radar.rProjectAllapot[1] = STATE_DEVELOPED; // radar level 1: reach 30
+    Bolygok[1].pRadarRange = 1;
+    EmpireTechFactors[1].f[1] = 0; // as the last galaxy step left it, before the research
+    EXPECT_TRUE(is_point_in_own_radar_range(40, 30, 1)) << "20 from planet 1";
+    EXPECT_FALSE(is_point_in_own_radar_range(40, 50, 1)) << "40 from planet 1";
+    radar.rProjectAllapot[1] = kept;
+    update_empire_tech_factors();
 }
 
 TEST_F(StoryOps, BuildingSearchesPreferPowerPlantsAndIntactBuildings)
@@ -449,6 +491,112 @@ TEST_F(StoryOps, SetUpsGiveTheirPlanetsAndBestOfListsFillFromTheEnd)
     ASSERT_GT(build_on_planet(6, 33, true, 80, 80, 0), 0);
     Bolygok[3].pFelderites[1] = Bolygok[6].pFelderites[1] = 1;
     EXPECT_EQ(find_planet_with_most_buildings(0), 6);
+}
+
+// Every other living empire with a known planet gets a fleet there of the colonization design
+// its computer player keeps, or of design slot 4 when it keeps none.
+TEST_F(StoryOps, OtherEmpiresGetFleetsOfTheColonizationDesignTheirComputerPlayerKeeps)
+{
+    Bolygok[4].pTulaj = 4;
+    Bolygok[5].pTulaj = 5;
+    BirodalomEl[5] = 0;
+    for (int e : {3, 4, 5}) give_designs(e, 6);
+    mTerv1[3][13] = 6;
+    mTerv1[4][13] = 0;
+    give_story_fleets_to_other_empires(2);
+    struct Case {
+        int empire, planet, design, ships;
+    } cases[] = {{3, 2, 6, 2}, {4, 4, 4, 2}, {5, 5, 0, 0}}; // empire 5 is dead
+    for (const Case& c : cases) {
+        int fleet = 0;
+        for (int f = 1; f <= FleetCount; ++f)
+            if (fleet_in_use(f) && Flottak[f].fTulaj == c.empire) fleet = f;
+        if (c.ships == 0) {
+            EXPECT_EQ(fleet, 0) << c.empire;
+            continue;
+        }
+        ASSERT_NE(fleet, 0) << c.empire;
+        EXPECT_EQ(Flottak[fleet].fX, Bolygok[c.planet].px) << c.empire;
+        EXPECT_EQ(ships_of(fleet), c.ships) << c.empire;
+        for (int i = 1; i <= ShipCount; ++i) {
+            if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == fleet) {
+                EXPECT_EQ(ShipList[i].design, c.design) << c.empire;
+            }
+        }
+    }
+    mTerv1[3][13] = 0;
+}
+
+// A destroyed planet belongs to nobody and is known to nobody; when it was the one selected on
+// the star map, the star map selects another.
+TEST_F(StoryOps, ADestroyedPlanetIsHiddenAndTheSelectionMovesOffIt)
+{
+    static std::vector<int> moved;
+    moved.clear();
+    star_map_hooks.move_selection_off_planet = [](int planet) { moved.push_back(planet); };
+    Bolygok[4].pTulaj = 3;
+    AktPlanet = 4;
+    destroy_planet(2);
+    destroy_planet(4);
+    star_map_hooks.move_selection_off_planet = nullptr;
+    AktPlanet = 0;
+    EXPECT_EQ(moved, std::vector<int>{4}) << "only the selected planet moves the selection";
+    for (int p : {2, 4}) {
+        EXPECT_EQ(Bolygok[p].pTulaj, 0) << p;
+        for (int e = 1; e <= 18; ++e) EXPECT_LT(Bolygok[p].pFelderites[e], 0) << p;
+    }
+}
+
+// Master story 403 names a new guard from a data text: its placeholders are filled by the
+// game's own formatter, one without a value stays as written.
+TEST_F(StoryOps, ANewPlanetGuardIsNamedFromTheDataTextWhateverItHolds)
+{
+    ot2test::write_file("text/s_story.txt", "4030 %s of %d%%\r\n4031 North\r\n4032 North\r\n4033 North\r\n"
+                                            "4034 North\r\n");
+    load_string_table(5, "s_story.txt", 1);
+    Bolygok[4].pTulaj = 10;
+    st_bAddNewAzonosito(4, 4031);
+    start_story(403, true);
+    StoryEventFlags.flags[EV_COUNTER_STOPPED] = 1;
+    StoryEventFlags.StoppedCounter = 4039;
+    run_story_dispatcher(true);
+    int guard = 0;
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fAzonosito >= 4030 && Flottak[f].fAzonosito <= 4033) guard = f;
+    ASSERT_NE(guard, 0);
+    EXPECT_STREQ(Flottak[guard].fNev, "North of %d%");
+    EXPECT_EQ(Flottak[guard].fX, Bolygok[4].px);
+    end_story(403, false);
+    clear_string_table();
+}
+
+// The upgrade trader of master story 404 goes through the ships of the fleet it reached in
+// list order: a cheaper successor is an upgrade too and adds to the money left.
+TEST_F(StoryOps, TheUpgradeTraderUpgradesInListOrderWhileTheMoneyLasts)
+{
+    give_designs(1, 4);
+    const struct {
+        int slot, cost, successor;
+    } designs[] = {{1, 100, 2}, {2, 99, 0}, {3, 100, 4}, {4, 150, 0}};
+    for (const auto& d : designs) Tervek[1][d.slot].tAr = d.cost, Tervek[1][d.slot].tUpgradeMire = d.successor;
+    const int player = create_fleet("mine", 1, 0, 300, 10, 0);
+    for (int design : {1, 3, 3}) add_ship_entry(player, design);
+    GameTime = 1000;
+    start_story(404, true);
+    run_story_dispatcher(true);
+    const int trader = st_fSearch(4041, 1);
+    ASSERT_NE(trader, 0);
+    GameTime = 1100; // two days: 80 to spend
+    on_fleet_arrived(trader, TARGET_FLEET, player);
+    dispatch_fleet_arrival();
+    std::vector<int> now;
+    for (int i = 1; i <= ShipCount; ++i)
+        if (ShipList[i].design != ENTRY_FREE && ShipList[i].fleet == player) now.push_back(ShipList[i].design);
+    // 80 + 1 for the cheaper successor, 50 for the first upgrade to 4; 31 is too little for the second.
+    EXPECT_EQ(now, (std::vector<int>{2, 4, 3}));
+    EXPECT_EQ(st_vGet(4041), 22) << "the day less what is left, in days of 40";
+    GameTime = 0;
+    end_story(404, false);
 }
 
 TEST_F(StoryOps, EmpireHelpersCountMeetAndPickTechnologies)

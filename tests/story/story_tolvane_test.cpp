@@ -352,3 +352,28 @@ TEST_F(Tolvane, TheMarkedPlanetsOfAnEmpireShowUntilLostOrTheirTimeIsUp)
     EXPECT_EQ(Bolygok[3].pRadarRange, 0);
     EXPECT_TRUE(finished(308));
 }
+
+TEST_F(Tolvane, AFailedCheckNamesItsLineAndTextAndEndsTheStory)
+{
+    spy_slot_count[1] = 0;
+    expect_failed_checks({
+        {309, [] { set_story_value(3099, 1); }, "309: check failed in file st_tolvane at line 525 (!st_vGet(3099))."},
+        {310, [] { spy_slot_count[1] = SPY_SLOTS; },
+         "310: check failed in file st_tolvane at line 565 (OsszHanyKem[EN]<MAXHANYKEM)."},
+        {311, [] { set_story_value(3099, 1); }, "311: check failed in file st_tolvane at line 654 (!st_vGet(3099))."},
+        {313, [] { Bolygok[1].pTulaj = 0; }, "313: check failed in file st_tolvane at line 796 (b)."},
+        {314, [] { Bolygok[1].pTulaj = 0; }, "314: check failed in file st_tolvane at line 817 (b)."},
+    });
+    spy_slot_count[1] = 0;
+}
+
+TEST_F(Tolvane, TheMarkingOfAnEmpireWithoutAKnownPlanetEndsTheStoryAtOnce)
+{
+    Bolygok[3].pTulaj = 2;
+    Bolygok[3].pFelderites[1] = -1;
+    start(308);
+    ASSERT_EQ(st_vGet(3081), 2);
+    on_message_selected(3081, 2);
+    EXPECT_TRUE(finished(308)) << "the search for its planets finds none";
+    EXPECT_FALSE(is_story_counter_running(3082));
+}

@@ -2,6 +2,8 @@
 // missions, the price discount, fleet tags, and the checks that end only their story.
 #include "story_world_fixture.h"
 
+#include "../gamestate/lockstep_fixture.h"
+
 #include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
@@ -49,6 +51,29 @@ TEST_F(StoryWorld, AFailedSearchOrCheckEndsOnlyItsStoryInsideABlock)
     EXPECT_EQ(st_bSearch(-4, 2), 0);
     start_planet_earthquake(0);
     EXPECT_EQ(StoryEarthquakePlanet, 0);
+}
+
+// What failed is named in the story error log in the words of the story tools.
+TEST_F(StoryWorld, FailuresAreNamedInTheStoryErrorLog)
+{
+    for (int p = 3; p <= HanyBolygo; ++p) Bolygok[p].pFelderites[EN] = -1;
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        const char* line;
+    } cases[] = {
+        {"no unowned planet", [] { st_bSearch(0, 0); }, "(!(k==0 && (BolygoAzonosito==0) && (deb!=TEST)))."},
+        {"no planet of empire 4", [] { st_bSearch(-4, 0); }, "4700: bSearch(-4) failed in 4700"},
+        {"earthquake on planet 0", [] { start_planet_earthquake(0); }, "4700: Foldrenges: hibas bolygo\n"},
+        {"unknown undo record", [] { add_ozonviz(12, 0, 4700); }, "Unknown Ozonviz: 12"},
+    };
+    for (const Case& c : cases) {
+        lstest::LogToTempDir log;
+        run_as_story(4700, c.body);
+        end_story(4700, false);
+        const std::string errors = log.file("storyerr.!");
+        EXPECT_NE(errors.find(c.line), std::string::npos) << c.what << ":\n" << errors;
+    }
 }
 
 TEST_F(StoryWorld, RelationsStayInTheirRangeAndWarIsSetBothWays)

@@ -6,6 +6,10 @@
 #include "base/screen_state.h"
 #include "story/story.h"
 
+#include "../gamestate/lockstep_fixture.h"
+#include "../gamestate/sample_folder.h"
+#include "base/strtab.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -701,6 +705,21 @@ TEST_F(Rebellion, TheThirdUprisingEndsTheStoryAtTheNextClock)
     game_paused = 0;
 }
 
+// Each run of the clock names its planet in the story log: the units counted in the search, 0 once
+// the planet is the rebels' own.
+TEST_F(Rebellion, TheClockLogsItsPlanetAndTheUnitsCounted)
+{
+    group(designs[0], 1);
+    group(designs[1], 5);
+    begin(854);
+    lstest::LogToTempDir logs;
+    stop(8540);
+    EXPECT_TRUE(logs.contains("story.!", "Best planet: 1 tank num: 6")) << logs.file("story.!");
+    stop(8540);
+    EXPECT_TRUE(logs.contains("story.!", "Best planet: 1 tank num: 0")) << logs.file("story.!");
+    game_paused = 0;
+}
+
 // Order comes back strictly below B6 x 5000 (or B7 x 7000) people; losing the planet ends it too.
 TEST_F(Rebellion, TheUnrestEndsWhenOrderIsRestored)
 {
@@ -891,6 +910,29 @@ TEST_F(ForbiddenPlace, FiveFightersFromTwoEntries)
     EXPECT_FALSE(active(856));
     EXPECT_TRUE(find_story_design(PLAYER, 8561) || find_story_design(PLAYER, 8562)) << "the reward";
     EXPECT_EQ(Flottak[fleet].fAzonosito, 0);
+}
+
+// Surviving fighters: the video of the raid plays before its message is posted.
+TEST_F(ForbiddenPlace, TheRaidsVideoPlaysBeforeItsMessage)
+{
+    {
+        InSampleFolder sample;
+        load_start_up_string_tables();
+    }
+    const std::string video = get_string_by_id(6, 8566);
+    ASSERT_FALSE(video.empty()) << "the sample names the raid's video";
+    lstest::LogToTempDir logs;
+    waiting_fleet(true);
+    TankNew(fleet, fighter_design(4), 40);
+    on_message_selected(8563, 7);
+    stop(8563);
+    ASSERT_FALSE(active(856)) << "fighters survived";
+    const std::string log = logs.file("story.!");
+    const size_t played = log.find("Playing " + video), posted = log.find("Post message 8566");
+    ASSERT_NE(played, std::string::npos) << log;
+    ASSERT_NE(posted, std::string::npos) << log;
+    EXPECT_LT(played, posted) << log;
+    clear_string_table();
 }
 
 // The ship raid draws for every ship even after k were lost; at most k (5..10) are lost, and the

@@ -3,6 +3,7 @@
 // the trader to hunt.
 #include "storyline_fixture.h"
 
+#include "gamestate/design_stats.h"
 #include "story/story.h"
 
 #include <array>
@@ -224,6 +225,10 @@ TEST_F(ThirdElements, WinningThePlanetsBackBringsTheRewardFleet)
     EXPECT_EQ(st_vGet(8409), 1) << "empire 17 still holds them";
     for (int p = 1; p <= 10; ++p)
         if (Bolygok[p].pTulaj == 17) Bolygok[p].pTulaj = PLAYER;
+    // A wide radar: a fleet placed beyond it would stand far off, one placed beside its planet
+    // stands within 14 to 30 of it.
+    const TechFactors factors = EmpireTechFactors[PLAYER];
+    for (float& f : EmpireTechFactors[PLAYER].f) f = 100;
     int fleets_before = 0;
     for (int f = 1; f <= FleetCount; ++f) fleets_before += fleet_in_use(f) && Flottak[f].fTulaj == PLAYER;
     new_day();
@@ -231,6 +236,10 @@ TEST_F(ThirdElements, WinningThePlanetsBackBringsTheRewardFleet)
     int fleets_after = 0;
     for (int f = 1; f <= FleetCount; ++f) fleets_after += fleet_in_use(f) && Flottak[f].fTulaj == PLAYER;
     EXPECT_EQ(fleets_after, fleets_before + 1);
+    EXPECT_EQ(Bolygok[StoryFleetPlacement.planet].pTulaj, PLAYER);
+    EXPECT_GE(StoryFleetPlacement.distance, 14);
+    EXPECT_LE(StoryFleetPlacement.distance, 30) << "beside one of the player's planets";
+    EmpireTechFactors[PLAYER] = factors;
     stop(8408);
     EXPECT_FALSE(active(840));
     // The 900 days run out after the win: the ended story starts no defeat.
@@ -331,12 +340,17 @@ TEST_F(ThirdElements, ThePassingFleetsVanishAtTheirPoint)
 // trader whose target planet changed hands is sent to another planet of B.
 TEST_F(ThirdElements, TheTraderIsRedirectedAndPaysWhenDestroyed)
 {
+    // A wide radar: a fleet placed beyond it would stand far off.
+    const TechFactors factors = EmpireTechFactors[PLAYER];
+    for (float& f : EmpireTechFactors[PLAYER].f) f = 100;
     for (int e = 1; e <= 18; ++e) BirodalomEl[e] = e == PLAYER || e == FRIEND || e == BRUTAL || e == 9 || e == 10;
     begin(844);
     const int a = st_vGet(8449), b = st_vGet(8448);
     EXPECT_NE(a, b);
     for (int e : {a, b}) EXPECT_TRUE(e == FRIEND || e == BRUTAL) << e;
     ASSERT_TRUE(st_fSearch(8443, 1));
+    EXPECT_EQ(Bolygok[StoryFleetPlacement.planet].pTulaj, PLAYER);
+    EXPECT_LE(StoryFleetPlacement.distance, 30) << "the pirates start beside one of the player's planets";
     arrive_at_point(st_fSearch(8443, 1));
     EXPECT_FALSE(st_fSearch(8443, 1));
     stop(8441);
@@ -359,6 +373,7 @@ TEST_F(ThirdElements, TheTraderIsRedirectedAndPaysWhenDestroyed)
     EXPECT_EQ(money() - before, 100000);
     EXPECT_FALSE(active(844));
     for (int e = 1; e <= 18; ++e) BirodalomEl[e] = 1;
+    EmpireTechFactors[PLAYER] = factors;
 }
 
 // An empire of the trade gone when the trader should leave: the story ends by its check.

@@ -2,6 +2,8 @@
 // or element end, and what the branches take from the player.
 #include "storyline_fixture.h"
 
+#include "../gamestate/lockstep_fixture.h"
+
 namespace {
 
 using storylinetest::Storylines;
@@ -38,7 +40,12 @@ TEST_F(Storylines, Line530StartsItsElementsInOrderAndPaysTheDemandWithItsPlanets
     Bolygok[2].pLakossag = 10000;
     stop(5303);
     EXPECT_FALSE(active(817)) << "with value 8001 = 2 the demand comes first";
-    on_message_selected(8039, 4);
+    {
+        lstest::LogToTempDir logs;
+        on_message_selected(8039, 4);
+        EXPECT_TRUE(logs.contains("story.!", "SetBolygoTulaj(1, 0)"))
+            << "the story's own hand-over names the lost planet";
+    }
     EXPECT_EQ(empire_money[PLAYER].money_balance, 100000);
     EXPECT_EQ(Bolygok[1].pTulaj, 0);
     EXPECT_FALSE(planet_has_info(1, 8001));

@@ -1,10 +1,12 @@
 // The sample folder's terrain catalogue: every surface kind has maps, every map a wide gentle
 // region around its default cell, and a new game's starting buildings stand on open ground.
+#include "audio/sound.h"
 #include "gamestate/buildings.h"
 #include "gamestate/planets.h"
 #include "gamestate/simulation.h"
 #include "groundbattle/grwar.h"
 #include "surface/building_view.h"
+#include "surface/colony3d.h"
 #include "surface/soldier_speech.h"
 #include "surface/terrain.h"
 #include "test_support.h"
@@ -131,4 +133,24 @@ TEST(SoldierSpeech, TheTableRegistersEveryFileUnderItsKey)
         EXPECT_EQ(per_key[3 + speaker], 97) << "set B";
         EXPECT_EQ(per_key[6 + speaker], 69) << "set P";
     }
+}
+
+// Filling the bank copies the sound switch into the speech switch (the banks, the tutorial
+// voice and the sound files played by name wait on it), then registers every file.
+TEST(SoldierSpeech, FillingTheBankTakesTheSpeechSwitchFromTheSound)
+{
+    const uint8_t saved_sound = sound_enabled, saved_speech = speech_enabled;
+    for (uint8_t sound : {1, 0}) {
+        ground_speech = SpeechBank{};
+        sound_enabled = sound;
+        speech_enabled = !sound;
+        register_soldier_speech();
+        EXPECT_EQ(speech_enabled, sound) << int(sound);
+        int samples = 0;
+        for (const SpeechSpeaker* s = ground_speech.first.get(); s; s = s->next.get())
+            for (const SpeechCategory* c = s->categories.get(); c; c = c->next.get()) samples += c->speechnum;
+        EXPECT_EQ(samples, 753);
+    }
+    ground_speech = SpeechBank{};
+    sound_enabled = saved_sound, speech_enabled = saved_speech;
 }

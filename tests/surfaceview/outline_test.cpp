@@ -2,6 +2,8 @@
 // buildings.
 #include "built_view.h"
 
+#include "colonyscreen/colony_screen.h"
+
 #include "gamestate/buildings.h"
 #include "groundbattle/grwar.h"
 
@@ -64,6 +66,37 @@ TEST_F(OutlineTest, TheViewLaysItsOutlineWithoutBuildingTheRulesGrid)
     int after = 0;
     for (int p = 0; p < OUTLINE_PIECES; ++p) after += outline_piece_count(1, p);
     EXPECT_GT(after, before + 20);
+}
+
+// On a foreign planet the outline shows while a landing group waits to be placed, whoever's
+// it is; with none waiting it is not laid.
+TEST_F(OutlineTest, AForeignPlanetShowsItsOutlineWhileAnyLandingGroupWaits)
+{
+    Bolygok[1].pTulaj = 3;
+    build_on_planet(1, 2, true, 100, 100, 0);
+    struct Case {
+        const char* why;
+        int owner;
+        bool landing, outline;
+    } cases[] = {
+        {"our troops wait", 1, true, true},
+        {"another empire's troops wait", 2, true, true},
+        {"nobody waits", 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_ground_wars();
+        forget_colony_outlines();
+        GrWar& w = *ground_war(1);
+        const int s = add_tank_group(w, 1, 10, c.owner, 0, false, 12, 12, 0);
+        ASSERT_GE(s, 0);
+        if (c.landing) w.group(s)->flags |= TG_LANDING;
+        draw_colony_scene_layer(0);
+        int pieces = 0;
+        for (int p = 0; p < OUTLINE_PIECES; ++p) pieces += outline_piece_count(1, p);
+        EXPECT_EQ(pieces > 0, c.outline);
+    }
+    Bolygok[1].pTulaj = 1;
 }
 
 TEST_F(OutlineTest, AFootprintCoversTheBuildingsCellsOnTheGround)

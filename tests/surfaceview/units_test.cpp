@@ -19,12 +19,16 @@
 #include "surface/terrain.h"
 #include "colony/invention_models.h"
 #include "engine3d/models.h"
+#include "engine3d/scene.h"
+#include "gamestate/designs.h"
+#include "base/switches.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -161,10 +165,127 @@ TEST_F(SurfaceUnitsTest, AnEnemyMineStaysUnseenAndOffThePick)
     const int mine = add_tank_group(*w, 1, 10, 2, 0, false, 100, 100, TG_MINE);
     ASSERT_GE(mine, 0);
     w->group(mine)->flags |= TG_MINE;
+    w->group(mine)->targetable = 0; // laid, and it has not fired
     frame_at(320, 240);
     ASSERT_TRUE(unit_view(mine));
     EXPECT_TRUE(unit_view(mine)->hidden);
     EXPECT_FALSE(shown(mine).on);
+}
+
+// An enemy mine that has fired shows, and the player's selected units can be sent at it with
+// a right click on it; until it fires the same click finds nothing there.
+TEST_F(SurfaceUnitsTest, AnEnemyMineThatHasFiredShowsAndCanBeAttacked)
+{
+    const int own = add_tank_group(*w, 1, 10, 1, 0, false, 92, 100, 0);
+    const int mine = add_tank_group(*w, 1, 10, 2, 0, false, 100, 100, TG_MINE);
+    ASSERT_TRUE(own >= 0 && mine >= 0);
+    w->group(mine)->flags |= TG_MINE;
+    w->present[1] = 1;
+    for (bool fired : {true, false}) {
+        SCOPED_TRACE(fired ? "fired" : "not fired");
+        w->group(mine)->targetable = fired;
+        w->group(own)->flags |= TG_SELECTED;
+        release_mouse();
+        starmap_test::clear_sent();
+        frame_at(320, 240);
+        ASSERT_TRUE(unit_view(mine));
+        EXPECT_EQ(unit_view(mine)->hidden, !fired);
+        EXPECT_EQ(shown(mine).on, fired);
+        // Where the fired mine shows (the rules' point while hidden).
+        float at[3] = {w->group(mine)->world_h, w->group(mine)->world_x, w->group(mine)->world_y};
+        GroupScreenPoint p;
+        ASSERT_TRUE(fired ? project_group_model(*w, mine, p) : project_world_point(at, 35, p));
+        mouse_x = int(p.x), mouse_y = int(p.y);
+        mouse_button_down = mouse_right_down = mouse_pressed = 1;
+        handle_unit_commands(p.x, p.y);
+        bool attacked = false;
+        for (const auto& c : starmap_test::sent_commands())
+            attacked = attacked || (c.type == CMD_GROUP_ATTACK && std::find(c.fields.begin(), c.fields.end(), mine) != c.fields.end());
+        EXPECT_EQ(attacked, fired);
+    }
+}
+
+// Cheat mode shows the units the local player cannot see: an enemy mine that has not fired,
+// the dead, and the groups of a planet out of his view.
+TEST_F(SurfaceUnitsTest, CheatModeShowsHiddenAndDeadUnits)
+{
+    struct Case {
+        const char* why;
+        int owner;
+        uint32_t flags;
+        bool planet_in_view;
+    };
+    const Case cases[] = {
+        {"an enemy mine not fired", 2, TG_MINE, true},
+        {"a dead group", 1, TG_DEAD, true},
+        {"a planet out of view", 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const int slot = add_tank_group(*w, 1, 10, c.owner, 0, false, 100, 100, c.flags & TG_MINE);
+        ASSERT_GE(slot, 0);
+        TankGroup& g = *w->group(slot);
+        g.flags |= c.flags;
+        g.targetable = 0;
+        g.melyikalap = 3;
+        Bolygok[1].pTulaj = c.planet_in_view ? 1 : 2;
+        w->present[1] = 0;
+        for (uint8_t cheat : {0, 1}) {
+            cheat_mode = cheat;
+            frame_at(320, 240);
+            ASSERT_TRUE(unit_view(slot));
+            EXPECT_EQ(unit_view(slot)->hidden, !cheat) << int(cheat);
+            EXPECT_EQ(!box_of(unit_view(slot)->body)->hidden, bool(cheat)) << int(cheat);
+        }
+        cheat_mode = 0;
+        Bolygok[1].pTulaj = 1;
+        remove_tank_group(*w, slot);
+        frame_at(320, 240);
+    }
+}
+
+// The strike pods of gun rows 17 and 18 are added at their own sizes with render flag 0x20; the
+// other guns at the guns' size without it. The sample's pods come out as large as the others.
+TEST_F(SurfaceUnitsTest, StrikePodGunsHaveTheirOwnSizesAndRenderFlag)
+{
+    reset_design_tables();
+    struct Case {
+        int part, row;
+        float size;
+        bool flag;
+    };
+    const Case cases[] = {{156, 17, 0.0000195f, true}, {157, 18, 0.0000879f, true}, {161, 0, 0.016f, false}};
+    std::vector<float> largest;
+    int x = 94;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const int d = new_design(1, 0);
+        Tervek[1][d].tPodTalalmany[0] = static_cast<int16_t>(c.part);
+        EXPECT_EQ(unit_gun_row(c.part, 0), c.row);
+        EXPECT_FLOAT_EQ(unit_gun_size(c.row), c.size);
+        const int slot = add_tank_group(*w, d, 10, 1, 0, false, x, 100, 0);
+        x += 6;
+        ASSERT_GE(slot, 0);
+        w->group(slot)->melyikalap = 3;
+        w->group(slot)->armed = 1;
+        frame_at(320, 240);
+        const UnitView* u = unit_view(slot);
+        ASSERT_TRUE(u && box_of(u->gun));
+        const BoxType& gun = *box_of(u->gun);
+        EXPECT_EQ((gun.flags & 0x20) != 0, c.flag);
+        EXPECT_TRUE(gun.flags & 0x2000);
+        const std::string models = set_model_folder("vector/colony/");
+        ModelNode* m = load_model_by_name(std::string(unit_model_name(c.row + 1)).c_str(), 0);
+        set_model_folder(models.c_str());
+        ASSERT_TRUE(m);
+        float k[3];
+        model_axis_scales(m, c.size, k);
+        const float big = std::max({gun.base.m[0][0], gun.base.m[1][1], gun.base.m[2][2]});
+        EXPECT_FLOAT_EQ(big, std::max({k[0], k[1], k[2]})) << "the gun's model at the row's size";
+        largest.push_back(big);
+    }
+    EXPECT_NEAR(largest[0], largest[2], largest[2] * 0.05f) << "the sample's air strike pod";
+    EXPECT_NEAR(largest[1], largest[2], largest[2] * 0.05f) << "the sample's laser strike pod";
 }
 
 TEST_F(SurfaceUnitsTest, AnOwnMineLiesHalfBuriedInTheGround)

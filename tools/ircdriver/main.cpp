@@ -6,6 +6,8 @@
 //   host | unhost         the IRC side of entering and leaving a start lobby as its host
 //   state                 one line: "state nick=N registered=R channel=C games=HOST/NICK,... nicks=A,B"
 //   chat                  the chat window's lines, each "chat TEXT", then "end"
+//   join HOST             the lobby's join of a listed game's host up to the connection:
+//                         "join ADDRESS" (the address it would connect to) or "join refused"
 //   quit                  ends the connection and the program (also at the end of input)
 #include "net/irccon.h"
 #include "base/options.h"
@@ -55,6 +57,9 @@ bool run(const std::string& line)
     } else if (word == "chat") {
         for (int i = 0; i < irc_chat.count; ++i) std::printf("chat %s\n", irc_chat.lines[i].text);
         std::printf("end\n");
+    } else if (word == "join") {
+        std::string address;
+        std::printf("join %s\n", irc_game_address(rest, address) ? address.c_str() : "refused");
     } else if (word == "quit") {
         return false;
     } else {

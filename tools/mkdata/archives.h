@@ -14,6 +14,7 @@
 // ("txt01.txt" to "txt19.txt" but 12), the five string tables and "infostr.txt".
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ void add_game_text(int group, int section, int entry, std::string_view text);
 // One line of a string table ("s_story.txt", "s_anims.txt", "s_races.txt", "s_stname.txt",
 // "s_design.txt"); lines are sorted by entry when written.
 void add_string(std::string_view file, int entry, std::string_view text);
+// The lines of a string table added so far, by entry (for writers that follow what it names).
+const std::map<int, std::string>& string_table(std::string_view file);
 // One info string of "infostr.txt" (kind "II" or "NN"), after the placeholder first line.
 void add_info_string(int number, std::string_view kind, std::string_view text);
 

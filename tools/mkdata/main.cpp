@@ -1,4 +1,4 @@
-// mkdata OUTDIR: writes the complete sample game folder (original placeholder content).
+// mkdata OUTDIR: writes the complete sample game folder (placeholder content of our own).
 #include "mkdata.h"
 
 #include <algorithm>

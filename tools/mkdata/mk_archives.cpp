@@ -95,6 +95,13 @@ void add_string(std::string_view file, int entry, std::string_view text)
     it->second[entry] = std::string(text);
 }
 
+const std::map<int, std::string>& string_table(std::string_view file)
+{
+    auto it = string_tables().find(std::string(file));
+    if (it == string_tables().end()) die("no such string table: " + std::string(file));
+    return it->second;
+}
+
 void add_info_string(int number, std::string_view kind, std::string_view text)
 {
     if (kind != "II" && kind != "NN") die("info string kind must be II or NN");

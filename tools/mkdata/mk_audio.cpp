@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -248,31 +249,67 @@ MKDATA_WRITER("music", 51)
 
 namespace mkdata {
 
-std::string encode_video_frames(const VideoFrames& clip, int tone_hz, const std::string& what)
+std::string mpeg_audio_file(const std::vector<int16_t>& pcm, int rate, int channels, int kbps, const std::string& what)
+{
+    return encode_mp2(pcm, rate, channels, kbps, what);
+}
+
+std::vector<std::string> encode_video_batch(size_t count, const std::function<VideoClip(size_t)>& clip_at,
+                                            const std::string& what)
 {
     // No Bink encoder exists among the Debian tools; the player reads any format that
-    // libavformat recognises, so a clip is MPEG-4 video with MPEG audio in AVI.
+    // libavformat recognises, so a clip is MPEG-4 video with MPEG audio in AVI. One run of the
+    // encoder takes every clip: its start costs more than a short clip's encoding.
     TempFolder tmp;
-    const std::string pictures = (tmp.path / "frames.rgb").string(), file = (tmp.path / "clip.avi").string();
-    {
-        std::ofstream f(pictures, std::ios::binary);
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y"};
+    std::vector<std::string> outputs;
+    std::vector<int> tones;
+    for (size_t k = 0; k < count; ++k) {
+        // Each clip goes to its file at once: a batch of them would fill the memory.
+        const VideoClip made = clip_at(k);
+        const VideoFrames& clip = made.frames;
+        tones.push_back(made.tone_hz);
+        const std::string pictures = (tmp.path / ("frames" + std::to_string(k) + ".rgb")).string();
+        std::string raw;
+        raw.reserve(size_t(clip.width) * size_t(clip.height) * 3 * clip.frames.size());
         for (const std::vector<uint32_t>& frame : clip.frames)
-            for (uint32_t c : frame) {
-                const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
-                f.write(rgb, 3);
-            }
+            for (uint32_t c : frame) raw.append({char(c >> 16), char(c >> 8), char(c)});
+        std::ofstream(pictures, std::ios::binary).write(raw.data(), std::streamsize(raw.size()));
+        const std::string size = std::to_string(clip.width) + "x" + std::to_string(clip.height);
+        args.insert(args.end(), {"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
+                                 std::to_string(clip.rate), "-i", pictures});
+        if (made.tone_hz > 0) {
+            const double seconds = double(clip.frames.size()) / clip.rate;
+            args.insert(args.end(), {"-f", "lavfi", "-i",
+                                     "sine=frequency=" + std::to_string(made.tone_hz) +
+                                         ":sample_rate=22050:duration=" + std::to_string(seconds)});
+        }
     }
-    const std::string size = std::to_string(clip.width) + "x" + std::to_string(clip.height);
-    const double seconds = double(clip.frames.size()) / clip.rate;
-    const std::string tone = "sine=frequency=" + std::to_string(tone_hz) +
-                             ":sample_rate=22050:duration=" + std::to_string(seconds);
-    run_tool({"ffmpeg",   "-v",          "error",     "-y",       "-f",        "rawvideo", "-pixel_format",
-              "rgb24",    "-video_size", size,        "-framerate", std::to_string(clip.rate), "-i", pictures,
-              "-f",       "lavfi",       "-i",        tone,       "-c:v",      "mpeg4",    "-q:v",
-              "5",        "-c:a",        "mp2",       "-b:a",     "64k",       "-fflags",  "+bitexact",
-              "-flags:v", "+bitexact",   "-flags:a",  "+bitexact", "-f",       "avi",      file},
-             what);
-    return read_all(file);
+    int input = 0;
+    for (size_t k = 0; k < count; ++k) {
+        outputs.push_back((tmp.path / ("clip" + std::to_string(k) + ".avi")).string());
+        args.insert(args.end(), {"-map", std::to_string(input++) + ":v"});
+        if (tones[k] > 0)
+            args.insert(args.end(), {"-map", std::to_string(input++) + ":a", "-c:a", "mp2", "-b:a", "64k", "-flags:a",
+                                     "+bitexact"});
+        args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "5", "-threads", "1", "-fflags", "+bitexact", "-flags:v",
+                                 "+bitexact", "-f", "avi", outputs.back()});
+    }
+    run_tool(args, what);
+    std::vector<std::string> bytes;
+    for (const std::string& file : outputs) bytes.push_back(read_all(file));
+    return bytes;
+}
+
+std::string encode_video_frames(const VideoFrames& clip, int tone_hz, const std::string& what)
+{
+    return encode_video_batch(
+               1,
+               [&](size_t) {
+                   return VideoClip{clip, tone_hz};
+               },
+               what)
+        .front();
 }
 
 } // namespace mkdata

@@ -52,6 +52,20 @@ Matrix turn_z(double a)
 
 constexpr int FRAMES = 71; // 0-60 opening, 60-70 the open loop and the button presses
 
+// The faces' pictures hold one cell of 64 x 32 per button, two across and four down, in the
+// buttons' order; each face shows its own cell, so a button wears its own label.
+constexpr int FACE_CELL_W = 64, FACE_CELL_H = 32, FACE_COLUMNS = 2, FACE_W = 128, FACE_H = 128;
+
+xvwrite::Mesh button_face_mesh(int button)
+{
+    xvwrite::Mesh m = mkdata::screen_plate_mesh("face");
+    const float u0 = float(button % FACE_COLUMNS * FACE_CELL_W) / FACE_W,
+                v0 = float(button / FACE_COLUMNS * FACE_CELL_H) / FACE_H;
+    for (xvwrite::Vertex& v : m.vertices)
+        v.uv = {u0 + v.uv[0] * FACE_CELL_W / FACE_W, v0 + v.uv[1] * FACE_CELL_H / FACE_H};
+    return m;
+}
+
 // desbck.xvb: 0 the turning frame around the preview (loops 60-70), 1-5 spare parts the screen
 // hides, 6 the buttons, 7 the back wall.
 void write_workshop(const mkdata::Output& out)
@@ -107,7 +121,7 @@ void write_workshop(const mkdata::Output& out)
         const std::string name = "gomb" + std::to_string(b);
         const float hw = float(r.w / 2.0 / PIXELS_PER_UNIT), hh = float(r.h / 2.0 / PIXELS_PER_UNIT);
         items.push_back({"desbck-" + name + ".xvb", encode(container({box(name + "lap", {0, 0, 0}, diagonal(hw, hh, 1))}))});
-        items.push_back({"desbck-" + name + "lap.xvo", encode(mkdata::screen_plate_mesh("face"))});
+        items.push_back({"desbck-" + name + "lap.xvo", encode(button_face_mesh(b))});
     }
     items.push_back(mkdata::material("desbck-frame.xvm", "desframe.bmp", 0.3f));
     items.push_back(mkdata::material("desbck-wall.xvm", "deswall.bmp"));
@@ -118,17 +132,46 @@ void write_workshop(const mkdata::Output& out)
 void write_workshop_textures(const mkdata::Output& out)
 {
     const std::string dir = "textures/design/screen/";
-    // Faces: browsing (blue), editing and the count buttons (amber), disabled (grey).
+    // Faces: browsing (blue), editing and the count buttons (amber), disabled (grey), each
+    // button's cell with its label: what the button does while browsing, and while editing
+    // (the disabled faces are the browsing buttons that cannot be used).
     const uint32_t faces[3][2] = {{rgb(40, 110, 190), rgb(150, 210, 255)},
                                   {rgb(170, 110, 20), rgb(255, 210, 120)},
                                   {rgb(60, 60, 66), rgb(110, 110, 118)}};
-    for (int i = 0; i < 3; ++i)
-        mkdata::write_generated_bmp(out, dir + "des_panel" + std::to_string(i + 1) + ".bmp", 32, 32, [&](int x, int y) {
-            const bool rim = x < 3 || y < 3 || x > 28 || y > 28;
-            const double shade = 0.75 + 0.25 * (1 - y / 31.0);
-            const uint32_t c = rim ? faces[i][1] : faces[i][0];
-            return rgb(((c >> 16) & 255) * shade, ((c >> 8) & 255) * shade, (c & 255) * shade);
-        });
+    const char* const labels[2][6] = {{"New", "-", "+", "Copy", "Modify", "Sell"},
+                                      {"Finish", "-", "+", "Cancel", "Auto", "Clear"}};
+    const uint32_t ink[3] = {rgb(240, 248, 255), rgb(255, 250, 230), rgb(150, 150, 160)};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint32_t> px(size_t(FACE_W) * FACE_H);
+        for (int b = 0; b < 6; ++b) {
+            const int ox = b % FACE_COLUMNS * FACE_CELL_W, oy = b / FACE_COLUMNS * FACE_CELL_H;
+            for (int y = 0; y < FACE_CELL_H; ++y)
+                for (int x = 0; x < FACE_CELL_W; ++x) {
+                    const bool rim = x < 3 || y < 3 || x >= FACE_CELL_W - 3 || y >= FACE_CELL_H - 3;
+                    const double shade = 0.75 + 0.25 * (1 - y / double(FACE_CELL_H - 1));
+                    const uint32_t c = rim ? faces[i][1] : faces[i][0];
+                    px[size_t(oy + y) * FACE_W + size_t(ox + x)] =
+                        rgb(((c >> 16) & 255) * shade, ((c >> 8) & 255) * shade, (c & 255) * shade);
+                }
+            // The label's letters: a design button is about as wide on the screen as its cell
+            // and half as high, so each letter row is two rows of the cell; the small count
+            // buttons get their sign twice as wide as well.
+            const std::string text = labels[i == 1][b];
+            const bool count = b == 1 || b == 2;
+            const int sx = count ? 2 : 1, sy = count ? 3 : 2;
+            const int left = ox + (FACE_CELL_W - int(text.size()) * 6 * sx + sx) / 2;
+            const int top = oy + (FACE_CELL_H - 7 * sy) / 2;
+            for (size_t k = 0; k < text.size(); ++k) {
+                uint8_t rows[7];
+                if (!mkdata::glyph_rows(uint8_t(text[k]), rows)) continue;
+                for (int r = 0; r < 7 * sy; ++r)
+                    for (int c = 0; c < 5 * sx; ++c)
+                        if (rows[r / sy] & (0x10 >> (c / sx)))
+                            px[size_t(top + r) * FACE_W + size_t(left + int(k) * 6 * sx + c)] = ink[i];
+            }
+        }
+        mkdata::write_bmp(out, dir + "des_panel" + std::to_string(i + 1) + ".bmp", FACE_W, FACE_H, px);
+    }
     // The back wall: dark plates with faint seams; the frame: a lit rim around an open middle.
     mkdata::write_generated_bmp(out, dir + "deswall.bmp", 64, 64, [](int x, int y) {
         const bool seam = x % 16 == 0 || y % 16 == 0;
@@ -302,8 +345,10 @@ MKDATA_WRITER("designer texts", 104)
     for (int e = 1; e <= 16; ++e) mkdata::add_game_text(5, 1, e, tips[e]);
     static const char* const labels[16] = {
         "",      "Name", "Speed", "Attack", "Hit points", "Hull", "Build time", "Price", "Units in service",
-        "Carries", "Slot", "Part", "Count", "Most", "empty", "Empty slot",
+        "Carries", "Slot", "Part", "Count", "Most", "", "Empty slot",
     };
+    // Label 14 stands beside an empty slot's count, under its minus and plus buttons: there is no
+    // room for a word there, and the slot's kind in grey and its count "-" tell it is empty.
     for (int e = 1; e <= 15; ++e) mkdata::add_game_text(5, 2, e, labels[e]);
 }
 

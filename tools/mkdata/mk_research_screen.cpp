@@ -259,7 +259,9 @@ void write_console(const mkdata::Output& out)
         return rgb(v * 0.8, v * 0.95, v * 1.2);
     });
     write_texture(out, T + "frame.bmp", 32, [](int, int y, int) { return rgb(60, 80 + y * 2, 110 + y * 2); });
-    write_texture(out, T + "lamp.bmp", 32, button_face(120, 255, 160));
+    // The research-kind indicators are dark glass: the levels drawn over them add their light,
+    // so a needed level in grey and the laboratories' level in white must stay apart there.
+    write_texture(out, T + "lamp.bmp", 32, button_face(24, 80, 44));
     for (int c = 1; c <= 12; ++c) {
         const double hue = c * 0.52;
         write_texture(out, T + "btn_cat" + std::to_string(c) + ".bmp", 32,

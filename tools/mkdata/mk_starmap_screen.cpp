@@ -98,11 +98,13 @@ MKDATA_WRITER("star map texts", 101)
         "Close the fleet's designs",
         "Choose a design",
         "Back to the star map",
-        "Left click: close view. Right click: planet surface",
-        "Left click: back to the star map. Right click: planet surface",
+        // 41 to 46 are the selection box's; a planet's and an own fleet's get two blanks and 47
+        // after them, and the whole is cut to 50 characters.
+        "Left: zoom in, right: colony",
+        "Left: zoom out, right: colony",
         "Close the fleet's designs",
         "Close the transfer",
-        "Left click: the fleet's designs. Right click: split the fleet",
+        "Left: designs, right: split",
         "The fleet is in battle",
         "Both buttons: rename",
     };
@@ -110,6 +112,8 @@ MKDATA_WRITER("star map texts", 101)
     // Order notices and planet texts, group 2 section 4.
     mkdata::add_game_text(2, 4, 7, "A story unit: it cannot be sold");
     mkdata::add_game_text(2, 4, 8, "Not enough money for the satellite");
+    // After the name of a player who left a network game.
+    mkdata::add_game_text(2, 4, 9, " left the game.");
     mkdata::add_game_text(2, 4, 10, "Moving to");
     mkdata::add_game_text(2, 4, 11, "Attacking");
     mkdata::add_game_text(2, 4, 12, " a point of space");

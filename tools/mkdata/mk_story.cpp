@@ -1,5 +1,6 @@
 // Story data of the sample game folder: fleet templates and garrisons, story designs and
 // their colours, story planet buildings and story values ("text/*.txt", CR LF lines).
+#include "archives.h"
 #include "mkdata.h"
 
 #include <string>
@@ -23,11 +24,17 @@ std::string design(int id, const std::string& name, const char* hull, const char
 
 MKDATA_WRITER("story data", 100)
 {
+    // The market offers the two story designs that have no id of their own under a name made of
+    // their maker's default name and their own; the trade lists show 16 characters of it.
+    mkdata::add_string("s_design.txt", 9120, "Guild");
+    mkdata::add_string("s_design.txt", 9121, "Caravan");
+    mkdata::add_string("s_design.txt", 10050, "Raider");
+    mkdata::add_string("s_design.txt", 10051, "Corsair");
     // Fleets by level: key, design, then the counts at difficulties 1 to 4. Keys below 0 are
     // the garrisons of story planets; "D" lines are story designs, "C" lines their colours.
     out.write_text("text/fleet.txt",
                    lines({"; story fleets and garrisons",
-                          "D\"Sample Raider\", II, 10, Destroyer, 12/2, 20/1",
+                          "D\"Reaver\", II, 10, Destroyer, 12/2, 20/1",
                           "C10000 200 40 40",
                           "level 1",
                           // the raider of empire 13 (opening story 5): warships, a transport
@@ -71,7 +78,7 @@ MKDATA_WRITER("story data", 100)
                           "9999 FIGHTER 5 6 7 8"}));
     out.write_text("text/designs.txt",
                    lines({"; story designs: id \"name\", II or NN, original owner, hull, invention/count ...",
-                          "\"Sample Trader\", NN, 9, Transport, 30/1",
+                          "\"Hauler\", NN, 9, Transport, 30/1",
                           // the reward of opening story 51 and the design story 8 puts on the market
                           design(511, "Pathfinder", "Cruiser", ", 12/3, 20/1"),
                           design(81, "Market Frigate", "HDestroyer", ", 12/3"),

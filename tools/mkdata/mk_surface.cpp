@@ -478,11 +478,28 @@ void write_projectile_models(const mkdata::Output& out)
     };
     // The guns the designs' parts choose that no other writer makes, and the turrets' guns: a
     // barrel on a block. The barrel points along x, where a gun turned by its aim looks.
-    for (const char* gun :
-         {"a1v0+", "a2v0+", "a3v0+", "a4v0+", "fr1v2+", "fr3v2+", "fr4v2++", "airstrikepod", "laserstrikepod"}) {
+    for (const char* gun : {"a1v0+", "a2v0+", "a3v0+", "a4v0+", "fr1v2+", "fr3v2+", "fr4v2++"}) {
         Mesh barrel = block(0, -6, -6, 6, -5, 5, 1, "jel");
         append(barrel, block(-2, -4, 6, 20, -1, 1, 1, "jel"));
         write_marker(out, gun, barrel, "inv_unit.bmp");
+    }
+    // The strike pods are added at sizes of their own (0.0000195 and 0.0000879): their models
+    // are measured in units that bring them to the other guns' size (0.016), marked by the
+    // container's extents of 1024. Their barrel reaches 20 of the other guns' units, so it
+    // reaches 0.016 / size model units.
+    const struct {
+        const char* name;
+        double size;
+    } pods[] = {{"airstrikepod", 0.0000195}, {"laserstrikepod", 0.0000879}};
+    for (const auto& pod : pods) {
+        const double u = 20 * pod.size / 0.016; // the other guns' units per model unit
+        Mesh barrel = block(0, -6, -6, 6, -5, 5, u, "jel");
+        append(barrel, block(-2, -4, 6, 20, -1, 1, u, "jel"));
+        const std::string base = pod.name;
+        write_package(out, base + ".xv",
+                      {{base + ".xvb", encode(container({box("jel")}, {1024, 1024, 1024}))},
+                       {base + "-jel.xvo", encode(barrel)},
+                       mkdata::material(base + "-jel.xvm", "inv_unit.bmp")});
     }
     int n = 0;
     for (const Model& m : MODELS) {

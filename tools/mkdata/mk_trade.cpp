@@ -22,17 +22,22 @@ using mkdata::rgb;
 void write_scene(const mkdata::Output& out)
 {
     constexpr int KEYS = 61;
-    // Backdrop, the list frame, the purchase bar (shown from key 35), the bottom band and the
-    // model bay (hidden next to the info screen).
-    // Half sizes and places in pixels of the 640 x 480 screen at the scene's depth: the scene
-    // places the model at 1.15 of the extent 1024.
-    constexpr float U = 1.0f / 1024 / 1.15f;
-    auto plate = [U](const char* name, float x, float y, float z, float w, float h) {
-        return box(name, {x * U, y * U, z * U}, diagonal(w * U, h * U, U));
+    // Backdrop, the list frame, the purchase bar (shown from key 35), the band behind the
+    // ticker and the model bay (hidden next to the info screen). The scene stands at (0, 15,
+    // -650), not at the middle of the view: a model unit shows as 0.952 pixels of the 640 x 480
+    // screen and the model's origin near its top edge (320, -21), so each plate is given by the
+    // screen rectangle it covers, its centre and half sizes in pixels.
+    constexpr float U = 1.0f / 1024 / 1.15f, PIXEL = 0.952f, TOP = -21.3f;
+    auto plate = [](const char* name, float cx, float cy, float z, float hw, float hh) {
+        const float x = (cx - 320) / PIXEL, y = (cy - TOP) / PIXEL;
+        return box(name, {x * U, y * U, z * U}, diagonal(hw / PIXEL * U, hh / PIXEL * U, U));
     };
     std::vector<Box> boxes = {
-        plate("back", 0, 0, 40, 330, 250),  plate("lists", 0, -150, 20, 250, 70), plate("bar", 0, -55, 20, 250, 16),
-        plate("band", 0, 220, 20, 320, 14), plate("bay", 40, 110, 30, 190, 100),
+        // The whole screen; the lists (x 105 to 540, y 49 to 151); the purchase panel (y 195 to
+        // 230); the ticker's bar (y 457 to 472); the model area below the purchase panel.
+        plate("back", 320, 240, 40, 340, 250), plate("lists", 322, 100, 20, 230, 58),
+        plate("bar", 335, 212, 20, 210, 25),   plate("band", 318, 465, 20, 292, 10),
+        plate("bay", 410, 370, 30, 210, 80),
     };
     // Where each frame starts its slide: from above, from the left, from below, from the right.
     const std::array<std::array<float, 3>, 5> from = {

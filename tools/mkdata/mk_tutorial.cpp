@@ -35,7 +35,7 @@ const std::vector<const char*> main_script = {
     "<CENTERPLANET>",
     "<GAMESPEED 1>",
     "<AT 398, 250>",
-    "<PLAYWAV \"tut1_01.wav\">",
+    "<PLAYWAV \"tut1_01.mp2\">",
     "<TYPE \"Welcome, Commander. This is #C5#Tessa Prime#C1#, the home world of your",
     "young empire. Watch the pointer: it shows you the way around the star map.\">",
     "<PLAYMOUSE \"tut1.mou\">",
@@ -83,6 +83,9 @@ const std::vector<const char*> main_script = {
     "<WAITFORTEXT>",
     "<WAITFOREVENT \"build a small house\">",
     "<ENABLE ALL BUILDINGS> <ENABLE EXITGOMB> <ENABLE ROMBOLAS>",
+    "   The colony's settings open on the right, with the tax list under them: the window moves",
+    "   to the left, between the building panel and the information panel.",
+    "<AT 20, 250>",
     "<TYPE \"Now change the tax level: open the colony's settings with a click on the panel at",
     "the bottom left, then hold its tax list and choose a level.\">",
     "<WAITFORTEXT>",
@@ -309,15 +312,21 @@ MKDATA_WRITER("tutorial", 215)
     const std::vector<uint8_t> tut1 = glide_recording(200, 320, 200, 470, 120);
     out.write_file("tutorial/main/tut1.mou", tut1.data(), tut1.size());
 
-    // The voices: a falling and a rising phrase of tones, as long as the text they go with.
+    // The voice: phrases of falling and rising tones, about as long as the text it goes with
+    // takes to type. The tutorial's speech is MPEG audio at 64 kbit/s: a stream the voice
+    // operations find by its name, 8000 bytes a second, which paces the typing of that text.
     const int rate = 22050;
     std::vector<int16_t> voice;
-    for (int k = 0; k < 8; ++k) {
-        std::vector<int16_t> note = mkdata::blip(rate, 0.08, 330.0 + 40.0 * (k % 4), -0.1, 0.02, 0.35);
-        voice.insert(voice.end(), note.begin(), note.end());
+    for (int phrase = 0; phrase < 6; ++phrase) {
+        for (int k = 0; k < 8; ++k) {
+            std::vector<int16_t> note =
+                mkdata::blip(rate, 0.09, 300.0 + 40.0 * ((k + phrase) % 4), -0.1, 0.02, 0.35);
+            voice.insert(voice.end(), note.begin(), note.end());
+        }
+        voice.insert(voice.end(), size_t(rate / 4), 0);
     }
-    std::string wav = mkdata::wave_file(1, rate, voice);
-    out.write_file("data/mfx/tutorial/tut1_01.wav", wav.data(), wav.size());
+    const std::string mp2 = mkdata::mpeg_audio_file(voice, rate, 1, 64, "data/mfx/tutorial/tut1_01.mp2");
+    out.write_file("data/mfx/tutorial/tut1_01.mp2", mp2.data(), mp2.size());
 
     // The demonstration guide: its opening and closing models (the colony's closing one turned
     // a little), the frame and the pictures.

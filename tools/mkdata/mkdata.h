@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,18 +33,39 @@ using WriterFunction = void (*)(const Output& out);
 std::string wave_file(int channels, int rate, const std::vector<int16_t>& samples);
 int16_t clip_sample(double v);
 std::vector<int16_t> blip(int rate, double seconds, double hz, double sweep, double noise, double level);
+// Raw 16-bit PCM as an MPEG audio Layer II file at `kbps`; `what` names it in an error.
+std::string mpeg_audio_file(const std::vector<int16_t>& pcm, int rate, int channels, int kbps, const std::string& what);
 // A video clip as the video player reads it (mk_audio.cpp): pictures of w x h pixels 0xRRGGBB,
-// top row first, `rate` a second, with a tone of `tone_hz` as long as they are; `what` names the
-// file in errors.
+// top row first, `rate` a second, with a tone of `tone_hz` as long as they are (none when 0);
+// `what` names the file in errors.
 struct VideoFrames {
     int width, height, rate;
     std::vector<std::vector<uint32_t>> frames;
 };
 std::string encode_video_frames(const VideoFrames& clip, int tone_hz, const std::string& what);
+// `count` clips in one run of the encoder (its start costs more than a short clip's encoding):
+// clip_at(k) makes clip k; the files come back in the same order.
+struct VideoClip {
+    VideoFrames frames;
+    int tone_hz;
+};
+std::vector<std::string> encode_video_batch(size_t count, const std::function<VideoClip(size_t)>& clip_at,
+                                            const std::string& what);
 // The scenes the sample's videos show (mk_video_scenes.cpp): the opening title, the defeat
 // (the home world burning out, "GAME OVER") and the victory.
 enum class VideoScene { Opening, Defeat, Victory };
 VideoFrames video_scene(VideoScene scene);
+// The sizes the player's paths fill: a full-width video spans the width from row 40 of 480 to
+// the bottom. The opening video is copied 1:1 (the sample's set-up file asks for the direct
+// copy), every other one has its rows doubled and holds half the 440 rows; the message screen
+// copies its videos 1:1 into its video area.
+constexpr int FULL_WIDTH_VIDEO_WIDTH = 640, OPENING_VIDEO_HEIGHT = 440, STORY_VIDEO_HEIGHT = 220;
+constexpr int MESSAGE_VIDEO_WIDTH = 332, MESSAGE_VIDEO_HEIGHT = 188;
+// A story event (a world in `colour` 0xRRGGBB and the caption under it), full-width; a speaker
+// of the message screen (talking or waiting) and the closing picture of a message.
+VideoFrames story_video_scene(const std::string& caption, uint32_t colour);
+VideoFrames speaker_video_scene(const std::string& name, uint32_t colour, bool talking);
+VideoFrames closing_video_scene(uint32_t colour);
 
 // Pictures (mk_pictures.cpp): w x h pixels 0xRRGGBB, top row first, written as a 24-bit BMP
 // file; write_generated_bmp takes each pixel from pixel(x, y).

@@ -3,6 +3,7 @@
 // statistics), with three story messages in the queue, one of them a conversation. Slot 8: the
 // invasion the ground battle tests fight, 100 ticks before the player's troops land. Slot 7: the
 // space battle the battle screen's tests fight, 100 ticks before it starts. Run after mkdata.
+#include "colony/colony_view.h"
 #include "gamestate/calendar.h"
 #include "gamestate/empires.h"
 #include "gamestate/lockstep.h"
@@ -19,7 +20,10 @@
 #include "base/routines.h"
 #include "surface/terrain.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -47,9 +51,12 @@ bool write_slot(int slot, const char* name)
 {
     std::vector<uint8_t> bytes;
     std::filesystem::create_directories("saves");
-    if (!save_game_to_bytes(name, bytes) ||
-        !platform::write_file_atomic(save_slot_path(slot), bytes.data(), bytes.size())) {
+    if (!save_game_to_bytes(name, bytes)) {
         std::fprintf(stderr, "mksave: cannot save: %s\n", save_error_text.c_str());
+        return false;
+    }
+    if (!platform::write_file_atomic(save_slot_path(slot), bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "mksave: cannot save %s: %s\n", save_slot_path(slot).c_str(), std::strerror(errno));
         return false;
     }
     std::printf("mksave: wrote %s\n", save_slot_path(slot).c_str());
@@ -60,10 +67,10 @@ bool write_slot(int slot, const char* name)
 // garrison is one tank and a rocket tower against two tanks, a mine layer and a strike carrier:
 // a fight the player can win with every order the surface offers, not one decided before it
 // starts.
-bool start_invasion(CommandScript& script)
+bool start_invasion(CommandScript& script, SampleInvasion& s)
 {
     start_simulation({4711, 3, 30});
-    SampleInvasion s;
+    s = {};
     std::string error;
     script = {};
     return set_up_sample_invasion(s, 1, 1.5f) && arm_sample_invasion(s) &&
@@ -74,15 +81,20 @@ bool start_invasion(CommandScript& script)
 bool write_invasion_slot()
 {
     CommandScript script;
-    if (!start_invasion(script)) return false;
+    SampleInvasion s;
+    if (!start_invasion(script, s)) return false;
     ground_battle_stats = {};
     int landing = 0;
     while (!ground_battle_stats.started && landing < 5000) {
         run_simulation_tick(&script);
         ++landing;
     }
-    if (!ground_battle_stats.started || landing <= 100 || !start_invasion(script)) return false;
+    if (!ground_battle_stats.started || landing <= 100 || !start_invasion(script, s)) return false;
     for (int t = 0; t < landing - 100; ++t) run_simulation_tick(&script);
+    // The invaded planet's surface is looked at from low over the ground, turned from the start
+    // view a new game gives: the view the ground battle's tests place their clicks in.
+    if (GrWar* w = ground_war(s.target))
+        std::copy(std::begin(DEFAULT_COLONY_CAMERA), std::end(DEFAULT_COLONY_CAMERA), w->camera);
     return write_slot(8, "Ground battle sample");
 }
 

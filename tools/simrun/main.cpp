@@ -104,6 +104,7 @@
 #include "spacebattle/spacewar.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,8 +120,8 @@ int usage()
 {
     std::fprintf(
         stderr,
-        "usage: simrun --seed S --players P --planets N --ticks T [--commands FILE] "
-        "[--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
+        "usage: simrun --seed S --players P --planets N --ticks T [--start-mode M] [--tech-level L] "
+        "[--commands FILE] [--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
         "[--tick-ms MS] [--exit-at-tick T] [--seed S] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
         "[--slot S] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
@@ -681,7 +682,7 @@ int main(int argc, char** argv)
     bool seed_given = false, have_seed = false, have_players = false, have_planets = false;
     std::string commands, load_file, save_file, data_dir = SIMRUN_SAMPLE_DIR;
     int save_at = -1;
-    bool all_computer = false;
+    bool all_computer = false, custom_choice = false;
     NetPlan net;
     int campaign = 0, difficulty = 2, storyline = 0, storymap = 0;
     int battle_speed = 1;
@@ -743,7 +744,11 @@ int main(int argc, char** argv)
             have_players = parse_int(value, 2, 8, setup.players);
         else if (arg == "--planets")
             have_planets = parse_int(value, 7, 199, setup.planets);
-        else if (arg == "--ticks") {
+        else if (arg == "--start-mode" || arg == "--tech-level") {
+            // The skirmish set-up's start planets and technology level.
+            if (!parse_int(value, 0, 3, arg == "--start-mode" ? setup.start_mode : setup.tech_level)) return usage();
+            custom_choice = true;
+        } else if (arg == "--ticks") {
             if (!parse_int(value, 0, 100000000, ticks)) return usage();
         } else if (arg == "--commands")
             commands = value;
@@ -769,8 +774,8 @@ int main(int argc, char** argv)
         // The lobby makes the game: no load, save or script of this machine's own, and a seed
         // only the host's.
         if ((net.host_players && !net.join_address.empty()) || ticks < 0 || !load_file.empty() || save_at >= 0 ||
-            (seed_given && (!have_seed || !net.host_players || setup.seed < 0 || setup.seed >= 32767)) || have_players ||
-            all_computer)
+            (seed_given && (!have_seed || !net.host_players || setup.seed < 0 || setup.seed >= 32767)) ||
+            have_players || all_computer || custom_choice)
             return usage();
         // A host's --seed is its START's: the same game on every run.
         if (have_seed) host_start_seed = setup.seed;
@@ -783,6 +788,7 @@ int main(int argc, char** argv)
     }
     const bool story_game = campaign || !scenario.empty();
     bool new_game = have_seed && (story_game ? !have_players && !have_planets : have_players && have_planets);
+    if (custom_choice && (story_game || !load_file.empty())) return usage();
     if ((load_file.empty() && !new_game) || ticks < 0) return usage();
     if (story_game && !load_file.empty()) return usage();
     if (campaign && !scenario.empty()) return usage();
@@ -861,9 +867,14 @@ int main(int argc, char** argv)
             return false;
         }
         std::vector<uint8_t> bytes;
-        if (save_game_to_bytes("simrun", bytes) && platform::write_file_atomic(save_file, bytes.data(), bytes.size()))
+        const char* why = nullptr;
+        if (!save_game_to_bytes("simrun", bytes))
+            why = save_error_text.c_str();
+        else if (!platform::write_file_atomic(save_file, bytes.data(), bytes.size()))
+            why = std::strerror(errno);
+        else
             return true;
-        std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), save_error_text.c_str());
+        std::fprintf(stderr, "simrun: cannot save %s: %s\n", save_file.c_str(), why);
         return false;
     };
     install_headless_ground_viewer(battle_speed);

@@ -8,6 +8,8 @@ void tick_colony_caches()
 {
     age_distance_maps();
     age_line_effects();
+    // The colony view's periodic smoke emitters have nothing to step: no part of the view
+    // creates one, so their list stays empty.
     // The surface's scorch marks fade with the ground battle's steps.
     if (surface_view_hooks.effects_tick) surface_view_hooks.effects_tick(battle_steps_per_tick());
 }

@@ -65,6 +65,8 @@ void weather_step()
             sys_log("Weather of planet %d: %d at %u ms", p, war.weather, platform::program_clock_ms());
         if (Bolygok[p].pMap >= terrain_maps.size()) continue;
         int sky = next_sky_background(terrain_maps[Bolygok[p].pMap], platform::crt_rand() % 20 + 1);
+        // A catalogue whose skies fit no terrain map is bad data, not a broken program: the
+        // planet keeps its sky and the game goes on.
         if (sky >= 0)
             war.sky = sky;
         else
@@ -224,6 +226,7 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
     int32_t workers[7] = {}, power[7] = {};
     SurfaceBuilding* list = Buildings[planet];
     int n = BuildingCount[planet];
+    int typed = 0;
     for (int i = 1; i <= n; ++i) {
         SurfaceBuilding& b = list[i];
         int t = b.eTipus;
@@ -231,6 +234,7 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
             b.flags &= static_cast<uint8_t>(~eAktiv);
             continue;
         }
+        ++typed;
         if (b.eEpIdo != 0) {
             b.flags &= static_cast<uint8_t>(~eAktiv);
             continue;
@@ -250,6 +254,8 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
         power[type.bCategory] += type.bEnergy;
         workers[type.bCategory] += type.bWorkers;
     }
+    // Placement keeps the count; a list from a saved game or a scenario is counted anew here.
+    BuildingUsed[planet] = typed;
     int64_t worker_need = 0, power_need = 0;
     for (int k = 0; k < 7; ++k) worker_need += workers[k], power_need += power[k];
     p.pEmberIgeny = static_cast<int32_t>(worker_need);
@@ -259,9 +265,9 @@ void evaluate_colony_buildings(int planet, ColonyCapacities& c)
     for (int i = 1; i <= n; ++i) {
         SurfaceBuilding& b = list[i];
         int t = b.eTipus;
+        b.flags &= static_cast<uint8_t>(~(eNincsAram | NO_PEOPLE));
         if (t < 1 || t > BUILDING_KINDS) continue;
         if (factories_stopped && t >= 19 && t <= 22) b.flags &= static_cast<uint8_t>(~eAktiv);
-        b.flags &= static_cast<uint8_t>(~(eNincsAram | NO_PEOPLE));
         if (!(b.flags & eAktiv)) continue;
         const BuildingTypeRecord& type = BuildingType[t];
         if (workers[type.bCategory] >= type.bWorkers) {

@@ -15,6 +15,7 @@
 #include "gamestate/random.h"
 #include "gamestate/research.h"
 #include "gamestate/save.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/tutorial.h"
@@ -377,6 +378,13 @@ void design_refit_command()
     if (!can_pay(e, price)) return;
     CHANGE_MONEY_LOGGED(e, 0, -static_cast<double>(price));
     refit_units_to_successor(e, f, d);
+    // The star map shows the fleet's units anew.
+    star_map_panels.fleet_panel_refresh = true;
 }
 
-void handle_design_commands() { dispatch_commands(CMD_DESIGN_FINISHED, 59); }
+void handle_design_commands()
+{
+    dispatch_commands(CMD_DESIGN_FINISHED, 59);
+    // A sale or scrapping may have emptied the selected fleet away.
+    check_local_selection();
+}

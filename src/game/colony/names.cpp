@@ -28,6 +28,7 @@ void default_design_name(int owner_key, int hull, char* out, int variant)
 
 void load_slot_kind_names()
 {
+    // The designer's view has no close-up mode here, so there is no close-up flag to clear.
     for (SlotKindRecord& row : SlotKind) {
         if (row.id <= 0) continue;
         std::string text = row.id <= 50 ? get_text(19, 1, row.id) : get_text(19, 2, row.id - 50);

@@ -137,9 +137,9 @@ void plan_ai_spies(int e)
                 mission = SPY_MISSION_COUNTER;
         }
         if (mission == 0) continue;
-        // Training and home defence need no foreign target: they go even before one was chosen.
-        const bool at_home = mission == SPY_MISSION_TRAINING || mission == SPY_MISSION_COUNTER;
-        if (!at_home && (last.empire < 1 || last.empire > MAX_PLAYER_EMPIRES)) continue;
+        // Every mission, training and home defence too, goes out only once this run has chosen
+        // a target empire: before that the agent waits for another day.
+        if (last.empire < 1 || last.empire > MAX_PLAYER_EMPIRES) continue;
         if (!off) defence_trained = true;
         K.sStatusz = SPY_ON_MISSION;
         K.sKuldetes = static_cast<int16_t>(mission);

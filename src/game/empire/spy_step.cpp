@@ -473,7 +473,8 @@ void process_spies()
     }
     // Applicants.
     int players = std::clamp(static_cast<int>(ProgramPlayers), 1, MAX_PLAYER_EMPIRES);
-    if (draw(0, 12500 / players) < 50 || spy_dev_setting() == 3) {
+    // The tutorial's lock holds applicants back (a tutorial runs in single-player games only).
+    if ((draw(0, 12500 / players) < 50 || spy_dev_setting() == 3) && !tutorial_locks.new_spies) {
         int J = draw(1, players);
         bool waiting = false;
         for (int s = 1; s <= spy_slot_count[J]; ++s)

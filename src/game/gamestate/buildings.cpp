@@ -361,11 +361,6 @@ bool serialise_buildings(int mode)
     }
     if (mode != LOAD_MODE) return true;
     for (int p = 1; p < PLANET_SLOTS; ++p) {
-        // grow_array keeps (and frees) no block of a list whose room is 0
-        if (BuildingCapacity[p] == 0) {
-            std::free(Buildings[p]);
-            Buildings[p] = nullptr;
-        }
         int room = BuildingCapacity[p];
         grow_table(Buildings[p], room, capacity[p]);
         BuildingCapacity[p] = capacity[p];

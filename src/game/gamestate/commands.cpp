@@ -1,11 +1,14 @@
 #include "gamestate/commands.h"
 
 #include "gamestate/designs.h"
+#include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/research.h"
 #include "gamestate/units.h"
 #include "base/routines.h"
+#include "story/story_world.h"
 
 #include <cstring>
 #include <utility>
@@ -26,7 +29,7 @@ CommandRow command_table[] = {
     {CMD_USE_NOVABOMB, "use novabomb", "int32 planet", SenderRule::SINGLE_PLAYER, -1, false, use_novabomb},
     {CMD_SPLIT_FLEET, "split fleet", "int32 fleet", SenderRule::FLEET_OWNER, 0, false, split_fleet},
     {CMD_MOVE_FLEET, "move fleet", "int32 fleet, int32 move, int32 target kind, float x or target, float y",
-     SenderRule::FLEET_OWNER, 0, false, move_fleet_command},
+     SenderRule::FLEET_COMMANDER, 0, false, move_fleet_command},
     {CMD_COLONISE_OR_TERRAFORM, "colonise or terraform", "int32 planet, int32 kind", SenderRule::ANY_EMPIRE, -1, false,
      colonise_or_terraform},
     {CMD_REMOVE_SPACE_BASE, "remove space base", "int32 planet, int32 base", SenderRule::PLANET_OWNER, 0, false,
@@ -48,7 +51,9 @@ CommandRow command_table[] = {
     {CMD_DEBUG_NOTICE, "debug notice", "text line", SenderRule::ANY_EMPIRE, -1, false, debug_notice},
     {CMD_SET_REDIRECT_PLANET, "set redirect planet", "int32 planet, int32 redirect planet", SenderRule::PLANET_OWNER, 0,
      false, set_redirect_planet},
-    {CMD_SYNCH_RECORD, "synch record", "bytes268 synch record", SenderRule::HOST, -1, false, synch_record},
+    // every machine's own record: the host gives a client's commands the client's empire, so
+    // a record speaks only for its own machine; a mismatch changes nothing but the warning
+    {CMD_SYNCH_RECORD, "synch record", "bytes268 synch record", SenderRule::ANY_EMPIRE, -1, true, synch_record},
     {CMD_SYNCH_REQUEST, "synch request", "", SenderRule::HOST, -1, true, synch_request},
     {CMD_SET_MULTI_SPEED, "set multiplayer speed", "int32 ticks per step", SenderRule::HOST, -1, false,
      set_multi_speed},
@@ -193,6 +198,16 @@ bool owns_place(int empire, int32_t place)
 {
     return place > 0 ? owns_fleet(empire, place) : owns_planet(empire, place_planet(place));
 }
+bool commands_fleet(int empire, int fleet)
+{
+    if (owns_fleet(empire, fleet)) return true;
+    if (!fleet_in_use(fleet)) return false;
+    const FleetRecord& f = Flottak[fleet];
+    // The story runs alike on every machine and names the same empire on each.
+    if (f.fAzonosito == HIRED_PIRATE_FLEET && f.fTulaj == EMPIRE_REBELS && empire == story_empire()) return true;
+    // The editor is one machine's developer option: it never acts in a network game.
+    return !multiplayer_game && scenario_editing() && empire == EN;
+}
 
 const CommandRow* find_command_row(int id)
 {
@@ -212,6 +227,9 @@ const char* sender_refusal(const CommandRow& row)
     case SenderRule::ANY_EMPIRE: break;
     case SenderRule::FLEET_OWNER:
         if (!owns_fleet(e, named)) return "not the sender's fleet";
+        break;
+    case SenderRule::FLEET_COMMANDER:
+        if (!commands_fleet(e, named)) return "not the sender's fleet";
         break;
     case SenderRule::PLANET_OWNER:
         if (!owns_planet(e, named)) return "not the sender's planet";

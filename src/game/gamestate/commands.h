@@ -113,6 +113,7 @@ enum LockstepCommandType : int16_t {
 enum class SenderRule : uint8_t {
     ANY_EMPIRE,           // any empire 1..18
     FLEET_OWNER,          // the empire owns the fleet in the named field
+    FLEET_COMMANDER,      // FLEET_OWNER, or the hired pirate fleet and its hirer, or the scenario editor
     PLANET_OWNER,         // the empire owns the planet in the named field
     PLACE_OWNER,          // the named field is a fleet (> 0) or a planet (< 0, negated) the empire owns
     DESIGN_OWNER,         // the named field is a design in the empire's own design table
@@ -156,6 +157,11 @@ bool owns_fleet(int empire, int fleet);
 bool owns_planet(int empire, int planet);
 // A fleet (> 0) or a planet (< 0, negated) of the empire, decoded by place_planet (units.h).
 bool owns_place(int empire, int32_t place);
+// Who may order a fleet about: its owner; for the pirates' fleet that story 807 hires out
+// (story identifier HIRED_PIRATE_FLEET), the empire the story serves; in a single-player game
+// with the scenario editor on ("scenedit"), the local player, for any fleet.
+constexpr int16_t HIRED_PIRATE_FLEET = 8072;
+bool commands_fleet(int empire, int fleet);
 
 // ---- handlers, declared by the file that defines them ------------------------------------
 

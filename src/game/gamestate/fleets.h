@@ -108,13 +108,16 @@ static_assert(offsetof(FleetRecord, fHitPoints) == 108);
 static_assert(offsetof(FleetRecord, fGroundCapacity) == 120);
 static_assert(offsetof(FleetRecord, fRadar) == 124);
 
-// fLathato[0] belongs to no empire: the story radar keeps there the buyers (bit e for empire
-// e, 1 to 8) that its last daily pass showed the fleet to. The record is shared state, so
-// every machine holds the marks alike, and each shows the fleet to its own player only.
+// fLathato[0] belongs to no empire: the story radar keeps there the buyers (empires 1 to 8)
+// that its last daily pass showed the fleet to. The record is shared state, so every machine
+// holds the marks alike, and each shows the fleet to its own player only. Empire e has bit
+// e mod 8: empires 1 to 7 keep the bits saved games give them, and empire 8 takes bit 0,
+// which no empire had.
 constexpr int FLEET_RADAR_MARKS = 0;
+inline uint8_t radar_mark_bit(int empire) { return static_cast<uint8_t>(1u << (empire % 8)); }
 inline bool radar_shows_fleet_to(const FleetRecord& f, int empire)
 {
-    return empire >= 1 && empire <= 8 && ((f.fLathato[FLEET_RADAR_MARKS] >> empire) & 1) != 0;
+    return empire >= 1 && empire <= 8 && (f.fLathato[FLEET_RADAR_MARKS] & radar_mark_bit(empire)) != 0;
 }
 
 struct WaypointRecord {

@@ -1,7 +1,7 @@
 // Galaxy model and galaxy step: generation, the per-tick step (movement, arrival, sensors,
 // encounters, production), the star map command handler and the synchronisation check.
 //
-// The game's tables keep their original names, built from these word stems (a one-letter
+// The game's tables keep their Hungarian names, built from these word stems (a one-letter
 // prefix names the record: p planet, f fleet, t design, r invention, v relation, k unit,
 // e building; a flag bit is named like a field of its record):
 //   Bolygo planet        Flotta fleet          Terv design           Tank ground unit

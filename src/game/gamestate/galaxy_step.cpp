@@ -281,7 +281,7 @@ bool arrive(int f, float x, float y)
                 Wormholes[w].ends[0].zero = Wormholes[w].ends[1].zero = 1;
                 if (fleet_in_use(other.fleet) && owner <= MAX_EMPIRES) Flottak[other.fleet].fLathato[owner] = 1;
                 F.fRadar = 0;
-                raise_story_special_event(20, owner, 1, f);
+                raise_story_special_event(20, owner, 1, f, target);
             }
         } else if (move == MOVE_ATTACK && kind == TARGET_FLEET) {
             if (Flottak[target].display_flags & fMeteor) {

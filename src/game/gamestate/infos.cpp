@@ -260,7 +260,8 @@ void grow_array(void** array, int element_size, int* count, int new_count)
     int old_count = *count;
     if (old_count > 0 && new_count > 0 && *array)
         std::memcpy(block, *array, static_cast<size_t>(element_size) * (std::min(old_count, new_count) + 1));
-    if (old_count > 0) std::free(*array);
+    // A table of room 0 holds a block too (its slots 0 and 1).
+    std::free(*array);
     *array = block;
     *count = new_count;
 }

@@ -61,7 +61,8 @@ int remove_game_info(int azon);
 // ---- infos.cpp: growable arrays ---------------------------------------------------------
 
 // Reallocates *array to room for new_count + 2 elements of element_size bytes, keeping
-// elements 0..min(old count, new count); *count becomes new_count. New elements are zeroed.
+// elements 0..min(old count, new count) of a table that had room (none of one of room 0) and
+// freeing the old block; *count becomes new_count. New elements are zeroed.
 void grow_array(void** array, int element_size, int* count, int new_count);
 
 // ---- infos.cpp: saved block -------------------------------------------------------------

@@ -424,6 +424,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     GameTime = game_date(2327, 3, 12, 0);
     MultiSpeed = 1;
     GameTickCount = 0;
+    transition_tick_counter = 0;
+    input_step_counter = 0;
     last_synch_request_time = INT_MAX;
     desync_detected = 0;
     set_up_spies_for_new_game();
@@ -527,6 +529,8 @@ void prepare_new_game(int seed, int type, int campaign, int difficulty)
     if (!multiplayer_game && Nehezseg == 1) invention_developed(EN, 83);
     story_offer_countdown = 50 * draw(160, 240);
     set_game_speed(1);
+    // A game left paused (pause, then Esc and Exit) must not hand its pause to the next one.
+    game_paused = 0;
     if (!multiplayer_game && type != GAME_LOADED) {
         int humans = 0;
         for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) humans += PlayerKi[e] == 1;

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -499,7 +500,7 @@ bool save_or_load_game(int slot, const char* name, int mode)
             if (!platform::make_directories("saves"))
                 save_error_text = "cannot create the folder \"saves\"";
             else if (!platform::write_file_atomic(path, bytes.data(), bytes.size()))
-                save_error_text = "cannot write " + path;
+                save_error_text = "cannot write " + path + ": " + std::strerror(errno);
             else
                 ok = true;
         }

@@ -45,7 +45,13 @@ struct StarMapHooks {
     void (*restore_view)() = nullptr; // back to the view saved before the planet close-up
     void (*new_game)() = nullptr;     // the background stars and clouds are made anew
     void (*reset_view)() = nullptr;   // the view frames the local player's known planets
+    // The selected planet is going away: another planet of the local player is selected.
+    void (*move_selection_off_planet)(int planet) = nullptr;
+    void (*selection_moved)() = nullptr; // the selected fleet went: its name entry closes
 };
+// After a tick's commands: a selected fleet that is gone or out of sight gives way to one
+// of the local empire's (else one it sees, else the planet).
+void check_local_selection();
 // The new game's first view; called again once a scenario has placed its planets.
 void reset_view_for_new_game();
 extern StarMapHooks star_map_hooks;

@@ -197,8 +197,8 @@ void start_simulation(const SimulationSetup& setup)
         PlayerFaj[e] = static_cast<uint8_t>((e - 1) % MAX_PLAYER_EMPIRES + 1);
     }
     HanyGepiJatekos = setup.players - 1;
-    StartMode = 0;
-    StartTechLevel = 0;
+    StartMode = setup.start_mode;
+    StartTechLevel = setup.tech_level;
     PlanetCountSetting = setup.planets;
     StartMoneySetting = 50000;
     autosave_enabled = 0; // a headless run writes no save slots

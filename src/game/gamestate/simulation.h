@@ -10,6 +10,9 @@ struct SimulationSetup {
     int seed = 1;
     int players = 4; // empires 1..players take part, empire 1 human
     int planets = 90;
+    // The custom game's start planets and technology level (the skirmish set-up's choices).
+    int start_mode = 0;
+    int tech_level = 0;
 };
 
 struct ScriptedCommand {

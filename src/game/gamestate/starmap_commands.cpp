@@ -116,6 +116,8 @@ bool visible_to_local(const FleetRecord& f)
            radar_shows_fleet_to(f, EN) || StoryAllFleetsVisible;
 }
 
+} // namespace
+
 void check_local_selection()
 {
     if (StarmapMode != 2 || !empire_ok(EN)) return;
@@ -133,9 +135,8 @@ void check_local_selection()
         AktFleet = pick;
     else
         StarmapMode = 1;
+    if (star_map_hooks.selection_moved) star_map_hooks.selection_moved();
 }
-
-} // namespace
 
 // The handlers below run from the command table, which has checked the sender's right to
 // what the command names (commands.cpp); each checks the rest.
@@ -226,6 +227,16 @@ void use_novabomb()
     raise_story_special_event(18, planet, 0, 0, 0, 0, 0, 0);
 }
 
+// The local empire's split order is carried out (or dropped). The screen sets the count back
+// to 0 on entering, so a split still under way then finds it at 0: it stays there, or every
+// later split would wait for one that never comes.
+namespace {
+void split_done(int e)
+{
+    if (e == EN && pending_split_count > 0) --pending_split_count;
+}
+} // namespace
+
 void split_fleet()
 {
     int e = 0;
@@ -234,20 +245,20 @@ void split_fleet()
     game_log("Command arrived: Split start  ki: %d fl: %d", e, fleet);
     if (fleets_of_empire(e) >= FLEET_QUOTA) {
         drop(CMD_SPLIT_FLEET, e, "the empire holds its share of the fleet table");
-        if (e == EN) --pending_split_count;
+        split_done(e);
         return;
     }
     int16_t story_id = Flottak[fleet].fAzonosito;
     float x = Flottak[fleet].fX, y = Flottak[fleet].fY;
     int added = create_fleet(fleet_word.c_str(), e, story_id, x, y, 0);
     if (added == 0) { // the fleet table is full: logged, nothing split
-        if (e == EN) --pending_split_count;
+        split_done(e);
         return;
     }
     order_fleet_move(fleet, MOVE_STAND, TARGET_POINT, 0, 0);
     game_log("Splitnel uj flotta letrehozasa  fl2: %d", added);
+    split_done(e);
     if (e != EN) return;
-    --pending_split_count;
     StarMapPanels& panels = star_map_panels;
     panels.transfer_panel_open = true;
     panels.transfer_fleets[0] = added;
@@ -592,8 +603,8 @@ void synch_request()
     int e = 0;
     if (!Multi_Get(CMD_SYNCH_REQUEST, &e)) return;
     fill_synch_record(local_synch_record);
-    // Only the host's record counts (the table's rule), so only the host sends one.
-    if (multiplayer_game && EN != ServerBirodalom) return;
+    // Every machine answers with its own record and compares every record with its own, so
+    // each one, the host too, sees which machine went its own way.
     Multi_Send(CMD_SYNCH_RECORD, EN, {cmd_field(local_synch_record)});
 }
 

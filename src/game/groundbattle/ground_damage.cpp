@@ -8,14 +8,14 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/units.h"
+#include "story/story.h"
 #include "base/routines.h"
+#include "platform/crt_random.h"
 #include "surface/colony3d.h"
 #include "surface/terrain.h"
 
 #include <algorithm>
 #include <vector>
-
-int32_t ground_attack_bonus = 0;
 
 namespace {
 
@@ -38,7 +38,16 @@ bool damage_tank(GrWar& w, int t, int d, int a)
     if (t >= 0 && !w.group(t)) return false;
     const TankGroup* ag = w.group(a);
     if (ag && ag->owner == EN && !multiplayer_game)
-        d = static_cast<int>(static_cast<long long>(d) * (100 + ground_attack_bonus) / 100);
+        d = static_cast<int>(static_cast<long long>(d) *
+                             (100 + StoryAdat.GroundDamageBonus + StoryAdat.GroundDamageBonus2) / 100);
+    // Now and then the soldiers of the watched battle speak of a hit: the local player's of
+    // being hit, another's of hitting (this machine's own generator, as every sound).
+    if (t >= 0 && platform::crt_rand() % 15 == 0) {
+        if (w.group(t)->owner == EN)
+            ground_speech_line(w, t % 3 + 1, 5);
+        else
+            ground_speech_line(w, (a % 3 + 3) % 3 + 1, 8);
+    }
     if (w.simulating)
         game_log("%06d: Tank: %d, Damage: %d", simulation_step, t, d);
     else

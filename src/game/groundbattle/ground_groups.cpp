@@ -16,6 +16,7 @@
 #include <new>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 GrWar ground_wars[GROUND_WARS];
@@ -93,6 +94,7 @@ void reset_ground_wars()
         w.~GrWar();
         new (&w) GrWar();
         w.planet = i + 1;
+        std::copy(std::begin(GROUND_VIEW_START_CAMERA), std::end(GROUND_VIEW_START_CAMERA), w.camera);
         surface_grids[i].planet = i + 1;
         forget_surface_grid(i + 1); // an earlier game's buildings
     }

@@ -81,8 +81,17 @@ constexpr int SINCE_MAXWEAPONS = 102;
 // and sky as blocks of their fields; older files hold each as one block.
 constexpr int SINCE_SPLIT_BLOCKS = 105;
 
-// A saved or loaded group turns at the rate every group is made with.
+// A group of a saved game turns at the rate every group is made with, after the save and after
+// the load.
 constexpr float LOADED_TURN_RATE = 0.65f;
+
+// Only a save into a file resets the turn rates, and only the load of a file: a hash or a
+// backup only looks at the game, and a snapshot hands the running game to a joiner as it
+// stands (the machines that do not pack it go on with their rates).
+bool resets_turn_rates(const Io& io)
+{
+    return !MPSAVE && (io.load() || stream_saves_game());
+}
 
 // A group's weapon timers (or reload intervals): every slot in slot order in older files, else
 // those of the weapons the group carries, in the order of their bits.
@@ -339,11 +348,11 @@ void ground_war_block(Io& io, GrWar& w, int index, int v)
         }
         TankGroup& g = *w.Tanks[static_cast<size_t>(s)];
         // A save sets the rate as a load does, before it is written: the game goes on as its
-        // file's would, and every machine's stream holds the same rate whatever it saved before.
-        if (!io.load()) g.turn_rate = LOADED_TURN_RATE;
+        // file's would.
+        if (!io.load() && resets_turn_rates(io)) g.turn_rate = LOADED_TURN_RATE;
         tank_group(io, g, v);
         if (!io.ok || !io.load()) continue;
-        g.turn_rate = LOADED_TURN_RATE;
+        if (resets_turn_rates(io)) g.turn_rate = LOADED_TURN_RATE;
         g.flags |= TG_RECORD;
         g.slot = s;
         g.planet = index + 1;

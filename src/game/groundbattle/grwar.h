@@ -161,13 +161,15 @@ struct GrWar {
     TankGroup* group(int slot) const; // null for a slot out of range or free
 };
 
+// The surface camera a new game gives every planet: the construction values' position,
+// looking down at an eighth of a turn with heading 0.
+constexpr float GROUND_VIEW_START_CAMERA[5] = {-517.5549f, 499.8431f, -1100.0f, -0.785375f, 0.0f};
+
 extern GrWar ground_wars[GROUND_WARS];
 extern int32_t ground_tick_counter;
 extern int32_t simulation_step;
 extern uint8_t regrouping;
 extern int32_t skip_update_planet;
-// Percent added to the hits of the local player's groups in a single-player game (a story sets it).
-extern int32_t ground_attack_bonus;
 
 // Counters of this process's run (simrun's battles line).
 struct GroundBattleStats {

@@ -56,8 +56,8 @@ void add_star_log_entry(const char* template_text, int colour, const char* text1
                 p = c;
                 break;
             }
-        // The original stopped the program on a word longer than a line; a scenario's
-        // description is data, so the word is broken instead.
+        // A word longer than a line is broken: a scenario's description is data, and data
+        // never stops the program.
         if (p == 0) {
             push_line(colour, text.substr(k, STARLOGWIDTH), false);
             k += STARLOGWIDTH;

@@ -276,6 +276,8 @@ void start_tutorial_from_text(const char* name, int part, std::string_view text)
     tutorial.x = tutorial.target_x = 398;
     tutorial.y = tutorial.target_y = 220;
     tutorial_locks.ship_sale = 1;
+    // Back in the main menu, the player finds the tutorial's parts again.
+    if (tutorial_hooks.return_to_tutorial_ring) tutorial_hooks.return_to_tutorial_ring();
     recording_index = -1;
     recording_last_step = -1;
     tutorial.counter_base = tutorial_hooks.tick_counter ? tutorial_hooks.tick_counter() : 0;

@@ -117,6 +117,7 @@ struct TutorialHooks {
     void (*clear_colony_prompt)() = nullptr;         // the colony screen's prompt flags
     void (*research_double_button)() = nullptr;      // the research screen's double-button toggle
     void (*restart_clocks)() = nullptr;              // both game clocks and the first-tick mark
+    void (*return_to_tutorial_ring)() = nullptr;     // the main menu opens on its tutorial ring next
 };
 extern TutorialHooks tutorial_hooks;
 

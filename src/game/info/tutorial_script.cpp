@@ -340,8 +340,11 @@ void load_saved_game_slot(int n)
 {
     SingleStartGame();
     if (tutorial_hooks.restart_clocks) tutorial_hooks.restart_clocks();
-    // The tutorial counter runs on the main loop's counter, which a load leaves alone.
+    // The tutorial counter runs on the main loop's 50 ms counter, which the load's new game
+    // clears: it is put back, so the tutorial counts on.
+    const int ticks = transition_tick_counter;
     if (!save_or_load_game(n, nullptr, 1)) sys_log("Tutorial: saved game %d could not be loaded", n);
+    transition_tick_counter = ticks;
     read_init_options();
     set_game_speed(1);
     lockstep_wait = 0;

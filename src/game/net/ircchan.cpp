@@ -240,19 +240,53 @@ bool irc_is_special_channel(const char* channel)
     return irc_compare_nocase(channel, IRC_SERVER_CHANNEL) == 0 || irc_compare_nocase(channel, IRC_DUMP_CHANNEL) == 0;
 }
 
-bool irc_host_text_valid(const std::string& host)
+bool irc_address_reachable(const char* dotted)
 {
-    // Only an address the game can connect to: a name would be looked up wherever it points.
-    if (host.empty() || host.size() > static_cast<size_t>(IRC_HOST_TEXT_LIMIT)) return false;
     in_addr a{};
-    if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
-    // One machine that another can reach: not "this network" (0/8), loopback (127/8),
+    if (!dotted || ::inet_pton(AF_INET, dotted, &a) != 1) return false;
+    // One machine that another can reach: not "this network" (0/8), loopback (127/8), the
+    // shared address space behind a carrier's NAT (100.64/10), link-local (169.254/16),
     // multicast (224/4) or the reserved block with the broadcast (240/4), and not the network
     // or broadcast address of a network of 256 or more (x.y.z.0, x.y.z.255).
     const uint32_t v = ntohl(a.s_addr);
     const uint32_t top = v >> 24, last = v & 0xff;
     if (top == 0 || (top == 127 && !loopback_games_listed()) || top >= 224) return false;
+    if ((v & 0xffc00000u) == 0x64400000u || (v >> 16) == 0xa9feu) return false;
     return last != 0 && last != 255;
+}
+
+bool irc_host_text_valid(const std::string& host)
+{
+    if (host.empty() || host.size() > static_cast<size_t>(IRC_HOST_TEXT_LIMIT)) return false;
+    // Digits and dots alone are an address or nothing (the C library would read "10.0.0" as
+    // 10.0.0.0): listed only when another machine can reach it.
+    if (host.find_first_not_of("0123456789.") == std::string::npos) return irc_address_reachable(host.c_str());
+    // A host name or a server's cloak: looked up when the player joins.
+    const char* name_characters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._/:";
+    return host.find_first_not_of(name_characters) == std::string::npos;
+}
+
+bool irc_game_address(const std::string& host, std::string& address)
+{
+    // An address typed or listed as digits goes as it stands: the list took only reachable ones.
+    if (is_dotted_address(host.c_str())) {
+        address = host;
+        return true;
+    }
+    std::string line;
+    if (!irc_host_text_valid(host)) {
+        line = "Cannot join " + host + ": that is no host name.";
+    } else if (!resolve_host_address(host.c_str(), address)) {
+        line = "Cannot join " + host + ": no address is known for that name.";
+    } else if (!irc_address_reachable(address.c_str())) {
+        line = "Cannot join " + host + ": its address " + address + " cannot be reached from another machine.";
+    } else {
+        log_print(IRC_LOG, "Game host %s is at %s", host.c_str(), address.c_str());
+        return true;
+    }
+    log_print(IRC_LOG, "%s", line.c_str());
+    irc_show(line, 37);
+    return false;
 }
 
 bool irc_handle_channel_command(const IrcMessage& m)

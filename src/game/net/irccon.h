@@ -117,8 +117,16 @@ bool irc_handle_channel_command(const IrcMessage& m);
 // 315, 332, 352, 353, 366; false for any other.
 bool irc_handle_channel_numeric(int numeric, const IrcMessage& m);
 bool irc_is_special_channel(const char* channel);
-// A host name or dotted address of at most 49 characters.
+// A game's host as the list shows it, at most 49 characters: a dotted address that another
+// machine can reach (irc_address_reachable), or a host name or a server's cloak.
 bool irc_host_text_valid(const std::string& host);
+// A dotted IPv4 address of one machine that another machine can reach; loopback only with the
+// test setting (loopback_games_listed).
+bool irc_address_reachable(const char* dotted);
+// The address to connect to for a game's host: a dotted text as it stands; a name looked up,
+// and kept only when what it names is reachable. Otherwise false, with a line in the lobby
+// that says why.
+bool irc_game_address(const std::string& host, std::string& address);
 void irc_join_server_channel();
 void irc_part_server_channel();
 void irc_join_channel();

@@ -575,13 +575,13 @@ int free_portrait_position()
     return 0;
 }
 
-// The player's address text and the check of its reconnect secret after it (none: zeros).
-void set_player_address(int slot, const char* address, const ReconnectCheck* check)
+// The player's address text and the public key of its reconnect secret after it (none: zeros).
+void set_player_address(int slot, const char* address, const ReconnectKey* key)
 {
     char(&field)[50] = player_addresses[slot];
     std::memset(field, 0, sizeof field);
-    std::snprintf(field, RECONNECT_CHECK_OFFSET, "%s", address ? address : "");
-    if (check) put_reconnect_check(field, *check);
+    std::snprintf(field, RECONNECT_KEY_OFFSET, "%s", address ? address : "");
+    if (key) put_reconnect_key(field, *key);
 }
 
 // A player who comes in gets the portrait of every other human slot.
@@ -600,7 +600,7 @@ void send_addresses()
 
 } // namespace
 
-void on_client_connecting(int who, const char* address, const ReconnectCheck* check)
+void on_client_connecting(int who, const char* address, const ReconnectKey* key)
 {
     if (!multiplayer_game) return;
     if (StartNowStarting) {
@@ -622,14 +622,14 @@ void on_client_connecting(int who, const char* address, const ReconnectCheck* ch
         lobby_portrait_owner[position] = static_cast<int16_t>(who);
         PlayerKi[slot] = 1;
         ready_marks[slot] = 0;
-        set_player_address(slot, address, check);
+        set_player_address(slot, address, key);
         send_addresses();
     }
     send_lobby_settings();
     if (slot && position) send_portraits_to(slot);
 }
 
-void on_client_joining(int who, const char* address, const ReconnectCheck* check, bool waited)
+void on_client_joining(int who, const char* address, const ReconnectKey* key, bool waited)
 {
     if (MultiPlayer_ClientJoinNo != 0) {
         MultiKickClient(who, 6);
@@ -652,7 +652,7 @@ void on_client_joining(int who, const char* address, const ReconnectCheck* check
     }
     PlayerHanyasKliens[slot] = static_cast<int16_t>(who);
     MultiPlayer_ClientJoinNo = slot;
-    set_player_address(slot, address, check);
+    set_player_address(slot, address, key);
     JoiningPlayerReady = 0;
     MultiPlayer_JoinLockUnlocked = 0;
     send_addresses();

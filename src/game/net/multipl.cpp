@@ -34,9 +34,10 @@ MultiPlayer::MultiPlayer(std::unique_ptr<GameSocket> socket_) : owned_socket_(st
 {
     socket = owned_socket_.get();
     if (socket) socket->listener = this;
-    // Each side first waits for the other side's hello.
+    // Each side first waits for the other side's hello: in a change of host the reconnecting
+    // machine's 10 bytes and the new host's 8.
     if (Reconnecting)
-        next_chunck_length = SuperVisorLesz ? HELLO_SECRET_SIZE : HELLO_SHORT_SIZE;
+        next_chunck_length = SuperVisorLesz ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE;
     else
         next_chunck_length = SuperVisor ? HELLO_SHORT_SIZE : HELLO_SECRET_SIZE;
     multi_log("Starting next_chunck_length is %d (Reconnecting %d, SuperVisor %d, SuperVisorLesz %d)",
@@ -285,6 +286,8 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
 
 void MultiPlayer::reject_peer(const char* why, int reason)
 {
+    // A would-be new host that says what no host says is given up like one that refused.
+    if (on_trial) return end_trial(why);
     // Why a peer goes shows whatever its chunks' trace allowance; for a connection that leaves
     // no trace, within its address's allowance of such lines.
     std::optional<LogUnmuted> shown;
@@ -352,8 +355,6 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
     if (read_wire_i16(chunk) == CHUNK_DISCONNECT) return take_disconnect(0, read_wire_i16(chunk + 2));
     ConnectionData hello{};
     std::memcpy(&hello, chunk, std::min<int>(length, sizeof hello));
-    ReconnectSecret secret{};
-    if (length >= HELLO_SECRET_SIZE) std::memcpy(secret.data(), chunk + HELLO_LONG_SIZE, secret.size());
     char version[8] = {};
     std::memcpy(version, hello.version, 7);
     multi_log("Received connection data: %d/%s", hello.game_framing, version);
@@ -369,40 +370,35 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
         receive_state = RECEIVE_DEAD;
         return;
     }
-    if (length >= HELLO_LONG_SIZE && (((!Reconnecting && !SuperVisor) && eat_my_id != -1) || eat_my_id == 1)) {
+    if (eat_my_id == 1 && length >= HELLO_LONG_SIZE) {
+        // A reconnecting machine names the id it had; it is taken once the machine answered
+        // this new host's challenge with that player's secret.
+        multi_log("recon: %d supv: %d eat_my_id: %d of %d", Reconnecting, SuperVisor, eat_my_id, hello.client_id);
+        if (!hello.game_framing) return reject_peer("reconnect hello in lobby framing");
+        if (hello.client_id < 1) return reject_peer("client id below 1 in the hello");
+        if (reconnecting_player(hello.client_id) == 0) return;
+        claimed_id_ = hello.client_id;
+        challenge_ = new_reconnect_challenge();
+        awaiting_answer_ = true;
+        receive_state = RECEIVE_GAME_HEADER;
+        next_chunck_length = GAME_CHUNK_HEADER_SIZE;
+        send_chunk(CHUNK_RECONNECT_CHALLENGE, RECONNECT_CHALLENGE_SIZE, static_cast<int16_t>(EN), challenge_.data(),
+                   RECONNECT_CHALLENGE_SIZE);
+        multi_log("Reconnect challenge sent for id %d", claimed_id_);
+        return;
+    }
+    if (length >= HELLO_LONG_SIZE && !Reconnecting && !SuperVisor && eat_my_id != -1) {
         multi_log("recon: %d supv: %d eat_my_id: %d of %d", Reconnecting, SuperVisor, eat_my_id, hello.client_id);
         if (hello.client_id < 1) return reject_peer("client id below 1 in the hello");
-        if (eat_my_id == 1) {
-            // A reconnecting machine names the id it had: one of a player of this game that no
-            // other connection has named.
-            const int empire = empire_of_client(hello.client_id);
-            if (empire == 0) return reject_peer("reconnect hello with no player's id");
-            // The id is the player's only from the machine that player had (the accept path
-            // always knows the address; a connection a tool made itself may not).
-            if (!peer_address.empty() &&
-                std::strncmp(player_addresses[empire], peer_address.c_str(), sizeof player_addresses[empire]) != 0)
-                return reject_peer("reconnect hello with the id of a player at another address");
-            // Where players share an address only the secret their host gave tells them apart.
-            if (length < HELLO_SECRET_SIZE || !reconnect_secret_matches(player_addresses[empire], secret))
-                return reject_peer("reconnect hello without that player's secret");
-            for (int k = 0; k < MultiListNum; ++k)
-                if (MultiList[k] && MultiList[k] != this && MultiList[k]->my_id == hello.client_id)
-                    return reject_peer("reconnect hello with an id another connection has");
-            multi_log("My_id eat! %d", hello.client_id);
-            resends_ticks = true;
-            resend_until = Multi_ido + NETWORK_SEND_AHEAD;
-            quiet = false; // a player again
-            if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
-        } else if (length >= HELLO_SECRET_SIZE) {
-            own_reconnect_secret = secret; // from the host: this machine's proof for a reconnect
-        }
+        if (length >= HELLO_SECRET_SIZE)
+            std::memcpy(own_reconnect_secret.data(), chunk + HELLO_LONG_SIZE, own_reconnect_secret.size());
         eat_my_id = 0;
         my_id = hello.client_id;
         next_client_id = std::max<int16_t>(next_client_id, static_cast<int16_t>(hello.client_id + 1));
         multi_log("Setting my_id to %d of %d", my_id, hello.client_id);
     }
     if (on_trial && !hello.game_framing) return end_trial("a hello in lobby framing");
-    on_trial = false;
+    if (on_trial) trial_hello_seen = true;
     const bool welcome = awaiting_hello_;
     awaiting_hello_ = false;
     if (welcome && hello.game_framing) return reject_peer("a new client's hello in game framing");
@@ -415,6 +411,62 @@ void MultiPlayer::handle_hello(const uint8_t* chunk, int length)
         next_chunck_length = LOBBY_HEADER_SIZE;
     }
     if (welcome) welcome_client(this);
+}
+
+int MultiPlayer::reconnecting_player(int client_id)
+{
+    // One of a player of this game that no other connection has named.
+    const int empire = empire_of_client(client_id);
+    if (empire == 0) {
+        reject_peer("reconnect hello with no player's id");
+        return 0;
+    }
+    // The id is the player's only from the machine that player had (the accept path always
+    // knows the address; a connection a tool made itself may not).
+    if (!peer_address.empty() &&
+        std::strncmp(player_addresses[empire], peer_address.c_str(), sizeof player_addresses[empire]) != 0) {
+        reject_peer("reconnect hello with the id of a player at another address");
+        return 0;
+    }
+    for (int k = 0; k < MultiListNum; ++k)
+        if (MultiList[k] && MultiList[k] != this && MultiList[k]->my_id == client_id) {
+            reject_peer("reconnect hello with an id another connection has");
+            return 0;
+        }
+    return empire;
+}
+
+void MultiPlayer::take_answer(const uint8_t* answer_bytes)
+{
+    awaiting_answer_ = false;
+    const int empire = reconnecting_player(claimed_id_);
+    if (empire == 0) return;
+    ReconnectAnswer answer;
+    std::memcpy(answer.data(), answer_bytes, answer.size());
+    // Where players share an address only the secret their host gave tells them apart.
+    if (!reconnect_answer_matches(player_addresses[empire], challenge_, EN, claimed_id_, answer))
+        return reject_peer("reconnect answer that is not that player's");
+    multi_log("My_id eat! %d", claimed_id_);
+    resends_ticks = true;
+    resend_until = Multi_ido + NETWORK_SEND_AHEAD;
+    quiet = false; // a player again
+    if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
+    eat_my_id = 0;
+    my_id = claimed_id_;
+    next_client_id = std::max<int16_t>(next_client_id, static_cast<int16_t>(my_id + 1));
+    multi_log("Setting my_id to %d of %d", my_id, claimed_id_);
+}
+
+void MultiPlayer::answer_challenge(const uint8_t* challenge_bytes)
+{
+    ReconnectChallenge challenge;
+    std::memcpy(challenge.data(), challenge_bytes, challenge.size());
+    // Signed for the new host this machine takes it for, under the id it had.
+    const ReconnectAnswer answer = answer_reconnect_challenge(own_reconnect_secret, challenge, ServerBirodalom, my_id);
+    trial_answered = true;
+    send_chunk(CHUNK_RECONNECT_ANSWER, RECONNECT_ANSWER_SIZE, static_cast<int16_t>(EN), answer.data(),
+               RECONNECT_ANSWER_SIZE);
+    multi_log("Reconnect challenge answered as %d", my_id);
 }
 
 void MultiPlayer::handle_lobby_header(const uint8_t* chunk)
@@ -523,11 +575,27 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
     int16_t value = read_wire_i16(chunk + 2);
     int16_t from = read_wire_i16(chunk + 4);
     multi_log("5, Receive game header type=%d hossz=%d", type, value);
+    // A reconnecting machine says nothing but its answer before its id is taken.
+    if (awaiting_answer_ && type != CHUNK_RECONNECT_ANSWER) return reject_peer("a chunk before the reconnect answer");
     switch (type) {
+    case CHUNK_RECONNECT_CHALLENGE:
+        // Only a would-be new host challenges, once, after its hello.
+        if (!on_trial || !trial_hello_seen || trial_answered) return reject_peer("reconnect challenge unasked");
+        if (value != RECONNECT_CHALLENGE_SIZE) return reject_peer("reconnect challenge of a wrong length");
+        next_chunck_length = value;
+        receive_state = RECEIVE_RECONNECT_CHALLENGE;
+        return;
+    case CHUNK_RECONNECT_ANSWER:
+        if (!awaiting_answer_) return reject_peer("reconnect answer unasked");
+        if (value != RECONNECT_ANSWER_SIZE) return reject_peer("reconnect answer of a wrong length");
+        next_chunck_length = value;
+        receive_state = RECEIVE_RECONNECT_ANSWER;
+        return;
     case CHUNK_DISCONNECT: return take_disconnect(10, value);
     case CHUNK_TICK_DATA:
     case CHUNK_FULL_TICK_DATA:
         if (value < 4) return reject_peer("tick chunk shorter than its tick");
+        if (on_trial && !trial_answered) return reject_peer("ticks before the reconnect challenge");
         // Clients resend complete ticks only to a new host they reconnected to (only their own
         // commands are taken from them); other clients have no complete ticks to send.
         if (type == CHUNK_FULL_TICK_DATA && SuperVisor && !Reconnecting && !resends_ticks)
@@ -575,6 +643,8 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
     int state = receive_state;
     receive_state = RECEIVE_GAME_HEADER;
     next_chunck_length = GAME_CHUNK_HEADER_SIZE;
+    if (state == RECEIVE_RECONNECT_CHALLENGE) return answer_challenge(chunk);
+    if (state == RECEIVE_RECONNECT_ANSWER) return take_answer(chunk);
     if (state == RECEIVE_TICK_DATA || state == RECEIVE_FULL_TICK_DATA) {
         int32_t tick = read_wire_i32(chunk);
         multi_log_level(5, "Receive game body length=%d ido:%d", length, tick);
@@ -604,6 +674,10 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
                 data = kept.data();
                 data_length = static_cast<int>(kept.size());
             }
+        }
+        if (on_trial) {
+            on_trial = false;
+            multi_log("The new host hosts: its first tick %d came", tick);
         }
         GameDataPacket packet{static_cast<int16_t>(data_length), static_cast<int16_t>(empire), data};
         if (state == RECEIVE_TICK_DATA)

@@ -38,6 +38,10 @@ enum NetChunkType : int16_t {
     CHUNK_JOIN_MODIFY = 32,
     CHUNK_PING = 40,
     CHUNK_PONG = 41,
+    // A change of host: the new host's challenge to a reconnecting machine that named its id,
+    // and that machine's answer (net/secret.h); each one chunk, of its fixed length.
+    CHUNK_RECONNECT_CHALLENGE = 50,
+    CHUNK_RECONNECT_ANSWER = 51,
     CHUNK_DISCONNECT = 99,
 };
 constexpr int GAME_CHUNK_HEADER_SIZE = 6;
@@ -53,6 +57,8 @@ constexpr int RECEIVE_LOBBY_BODY = 2;
 constexpr int RECEIVE_GAME_HEADER = 10;
 constexpr int RECEIVE_TICK_DATA = 11;
 constexpr int RECEIVE_FULL_TICK_DATA = 13;
+constexpr int RECEIVE_RECONNECT_CHALLENGE = 14;
+constexpr int RECEIVE_RECONNECT_ANSWER = 15;
 
 // The hello that opens every connection: the version text without its NUL, the framing that
 // follows (0 lobby, 1 game) and, in the 10-byte form, a client id.
@@ -64,9 +70,10 @@ struct ConnectionData {
 static_assert(sizeof(ConnectionData) == 10);
 constexpr int HELLO_SHORT_SIZE = 8;
 constexpr int HELLO_LONG_SIZE = 10;
-// The host's first hello to a client, and a reconnecting machine's hello to the new host, are
-// the 10-byte form followed by the client's reconnect secret (net/secret.h).
-constexpr int HELLO_SECRET_SIZE = HELLO_LONG_SIZE + 16;
+// The host's first hello to a client is the 10-byte form followed by the client's reconnect
+// secret (net/secret.h). A reconnecting machine says the 10-byte form to the new host, which
+// then challenges it (CHUNK_RECONNECT_CHALLENGE): the secret never leaves the machine again.
+constexpr int HELLO_SECRET_SIZE = HELLO_LONG_SIZE + RECONNECT_SECRET_SIZE;
 constexpr char PROGRAM_VERSION[] = "ZR2v1.2";
 static_assert(sizeof PROGRAM_VERSION == 8);
 constexpr int HOST_PORT = 5200;   // the host listens here
@@ -191,7 +198,7 @@ public:
     }
     bool awaits_hello() const { return awaiting_hello_ && !closed; }
     uint32_t accepted_at = 0;
-    ReconnectCheck reconnect_check{}; // host side: the check of the secret this client was given
+    ReconnectKey reconnect_key{}; // host side: the key of the secret this client was given
     bool owned_by_session = false; // the session made it and deletes it (else a test or tool owns it)
     // What its address may do (chat, trace): the address's record on the host; a record of its
     // own for a connection a tool or test made.
@@ -205,10 +212,13 @@ public:
 
     // The connection is to a client: this machine hosts, or becomes the host.
     bool host_side() const;
-    // A client's connection to a would-be new host until that host's hello came: a refusal
-    // or a wrong hello ends this connection alone (the next candidate is tried), not the
+    // A client's connection to a would-be new host until that host has hosted: said its hello,
+    // challenged this machine, and sent the first ticks. A refusal, a wrong hello or any chunk
+    // refused meanwhile ends this connection alone (the next candidate is tried), not the
     // session.
     bool on_trial = false;
+    bool trial_hello_seen = false; // the would-be host's hello came
+    bool trial_answered = false;   // and this machine answered its challenge
 
 private:
     void handle_chunk(const uint8_t* chunk, int length);
@@ -219,6 +229,15 @@ private:
     void handle_game_body(const uint8_t* chunk, int length);
     // A disconnect chunk: the host's reason on a client; from a client it is refused.
     void take_disconnect(int state, int reason);
+    // The would-be new host's challenge: this machine answers it with its secret's signature.
+    void answer_challenge(const uint8_t* challenge);
+    // The reconnecting machine's answer: the id it named is taken when the answer is that
+    // player's (a reconnect hello, a new host's side).
+    void take_answer(const uint8_t* answer);
+    // The player empire the reconnect hello's id names, checked as the id is taken: 0 (and the
+    // peer rejected) when it names nobody of this game, a player at another address, or one
+    // another connection has.
+    int reconnecting_player(int client_id);
     // The would-be new host refused this connection or answered it wrongly.
     void end_trial(const char* why);
     // Drops this connection's peer after a chunk that no honest machine sends.
@@ -239,6 +258,10 @@ private:
     std::deque<uint64_t> message_ends_;  // where the messages given end, of those not all gone
     uint64_t last_handed_end_ = 0;       // the end of the last message the system took whole
     bool linger_on_close_ = false;
+    // A new host's side of a reconnect: the id the hello named and the challenge sent for it.
+    int16_t claimed_id_ = -1;
+    ReconnectChallenge challenge_{};
+    bool awaiting_answer_ = false;
     std::unique_ptr<GameSocket> owned_socket_;
 };
 

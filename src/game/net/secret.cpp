@@ -1,106 +1,108 @@
 #include "net/secret.h"
 
+#include <sodium.h>
+
+#include <cstdlib>
 #include <cstring>
-#include <random>
 
 ReconnectSecret own_reconnect_secret = {};
 
 namespace {
 
-constexpr uint32_t K[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
-};
-
-uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-void compress(uint32_t h[8], const uint8_t block[64])
+void start_sodium()
 {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = static_cast<uint32_t>(block[4 * i]) << 24 | static_cast<uint32_t>(block[4 * i + 1]) << 16 |
-               static_cast<uint32_t>(block[4 * i + 2]) << 8 | block[4 * i + 3];
-    for (int i = 16; i < 64; ++i) {
-        uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t t1 = k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
-        uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        k = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-    h[5] += f;
-    h[6] += g;
-    h[7] += k;
+    // Ready once; only a system without a random source fails, and then no secret is safe.
+    if (sodium_init() < 0) std::abort();
+}
+
+// The signing key pair whose seed is the SHA-256 of the secret.
+void key_pair_of(const ReconnectSecret& secret, unsigned char public_key[crypto_sign_PUBLICKEYBYTES],
+                 unsigned char secret_key[crypto_sign_SECRETKEYBYTES])
+{
+    static_assert(crypto_hash_sha256_BYTES == crypto_sign_SEEDBYTES);
+    static_assert(crypto_sign_PUBLICKEYBYTES == RECONNECT_KEY_SIZE && crypto_sign_BYTES == RECONNECT_ANSWER_SIZE);
+    start_sodium();
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    crypto_hash_sha256(seed, secret.data(), secret.size());
+    crypto_sign_seed_keypair(public_key, secret_key, seed);
+    sodium_memzero(seed, sizeof seed);
+}
+
+// What an answer signs: a text of its own (no other signature of the key can pass for one),
+// the challenge, the new host's empire and the named client id.
+constexpr char ANSWER_CONTEXT[] = "ZR2v1.2 reconnect";
+constexpr size_t SIGNED_SIZE = sizeof ANSWER_CONTEXT - 1 + RECONNECT_CHALLENGE_SIZE + 8;
+
+void signed_bytes(unsigned char (&out)[SIGNED_SIZE], const ReconnectChallenge& challenge, int new_host_empire,
+                  int client_id)
+{
+    unsigned char* p = out;
+    std::memcpy(p, ANSWER_CONTEXT, sizeof ANSWER_CONTEXT - 1);
+    p += sizeof ANSWER_CONTEXT - 1;
+    std::memcpy(p, challenge.data(), challenge.size());
+    p += challenge.size();
+    const int32_t fields[2] = {new_host_empire, client_id};
+    std::memcpy(p, fields, sizeof fields);
 }
 
 } // namespace
 
-void sha256(const uint8_t* data, size_t length, uint8_t digest[32])
-{
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    size_t whole = length / 64 * 64;
-    for (size_t at = 0; at < whole; at += 64) compress(h, data + at);
-    // The rest, the 0x80 mark and the bit length, in one or two last blocks.
-    uint8_t tail[128] = {};
-    const size_t rest = length - whole;
-    if (rest) std::memcpy(tail, data + whole, rest);
-    tail[rest] = 0x80;
-    const size_t blocks = rest + 9 <= 64 ? 1 : 2;
-    const uint64_t bits = static_cast<uint64_t>(length) * 8;
-    for (int i = 0; i < 8; ++i) tail[blocks * 64 - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
-    for (size_t b = 0; b < blocks; ++b) compress(h, tail + 64 * b);
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(h[i] >> (24 - 8 * j));
-}
-
 ReconnectSecret new_reconnect_secret()
 {
-    std::random_device source;
+    start_sodium();
     ReconnectSecret s;
-    for (size_t i = 0; i < s.size(); i += 4) {
-        uint32_t v = source();
-        std::memcpy(s.data() + i, &v, 4);
-    }
+    randombytes_buf(s.data(), s.size());
     return s;
 }
 
-ReconnectCheck reconnect_check_of(const ReconnectSecret& secret)
+ReconnectKey reconnect_key_of(const ReconnectSecret& secret)
 {
-    uint8_t digest[32];
-    sha256(secret.data(), secret.size(), digest);
-    ReconnectCheck check;
-    std::memcpy(check.data(), digest, check.size());
-    return check;
+    ReconnectKey key;
+    unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+    key_pair_of(secret, key.data(), secret_key);
+    sodium_memzero(secret_key, sizeof secret_key);
+    return key;
 }
 
-void put_reconnect_check(char (&address_field)[50], const ReconnectCheck& check)
+void put_reconnect_key(char (&address_field)[50], const ReconnectKey& key)
 {
-    std::memcpy(address_field + RECONNECT_CHECK_OFFSET, check.data(), check.size());
+    std::memcpy(address_field + RECONNECT_KEY_OFFSET, key.data(), key.size());
 }
 
 bool reconnect_secret_matches(const char (&address_field)[50], const ReconnectSecret& secret)
 {
-    const ReconnectCheck check = reconnect_check_of(secret);
-    return std::memcmp(address_field + RECONNECT_CHECK_OFFSET, check.data(), check.size()) == 0;
+    const ReconnectKey key = reconnect_key_of(secret);
+    return std::memcmp(address_field + RECONNECT_KEY_OFFSET, key.data(), key.size()) == 0;
+}
+
+ReconnectChallenge new_reconnect_challenge()
+{
+    start_sodium();
+    ReconnectChallenge c;
+    randombytes_buf(c.data(), c.size());
+    return c;
+}
+
+ReconnectAnswer answer_reconnect_challenge(const ReconnectSecret& secret, const ReconnectChallenge& challenge,
+                                           int new_host_empire, int client_id)
+{
+    unsigned char public_key[crypto_sign_PUBLICKEYBYTES], secret_key[crypto_sign_SECRETKEYBYTES];
+    key_pair_of(secret, public_key, secret_key);
+    unsigned char message[SIGNED_SIZE];
+    signed_bytes(message, challenge, new_host_empire, client_id);
+    ReconnectAnswer answer;
+    crypto_sign_detached(answer.data(), nullptr, message, sizeof message, secret_key);
+    sodium_memzero(secret_key, sizeof secret_key);
+    return answer;
+}
+
+bool reconnect_answer_matches(const char (&address_field)[50], const ReconnectChallenge& challenge,
+                              int new_host_empire, int client_id, const ReconnectAnswer& answer)
+{
+    start_sodium();
+    unsigned char key[RECONNECT_KEY_SIZE];
+    std::memcpy(key, address_field + RECONNECT_KEY_OFFSET, sizeof key);
+    unsigned char message[SIGNED_SIZE];
+    signed_bytes(message, challenge, new_host_empire, client_id);
+    return crypto_sign_verify_detached(answer.data(), message, sizeof message, key) == 0;
 }

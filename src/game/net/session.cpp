@@ -111,7 +111,7 @@ bool join_past_readiness() { return JoiningPlayerReady || MultiPlayer_JoinLockUn
 
 void start_join(MultiPlayer* c, uint32_t now, bool waited)
 {
-    on_client_joining(c->my_id, c->peer_address.c_str(), &c->reconnect_check, waited);
+    on_client_joining(c->my_id, c->peer_address.c_str(), &c->reconnect_key, waited);
     const int slot = MultiPlayer_ClientJoinNo;
     if (slot >= 1 && slot <= MAX_PLAYER_EMPIRES && PlayerHanyasKliens[slot] == c->my_id) {
         join_started_at = now;
@@ -338,7 +338,7 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
     next_client_id = static_cast<int16_t>(id + 1);
     c->peer_address = address;
     const ReconnectSecret secret = new_reconnect_secret();
-    c->reconnect_check = reconnect_check_of(secret);
+    c->reconnect_key = reconnect_key_of(secret);
     bool sent = c->send_hello(false, id, true, &secret);
     multi_log(game_running ? "Sending connection data... (3)" : "Sending connection data... (2)");
     // The slot or the join waits for the client's hello: a connection that says nothing holds
@@ -348,7 +348,7 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
 
 void welcome_client(MultiPlayer* c)
 {
-    if (!game_running) return on_client_connecting(c->my_id, c->peer_address.c_str(), &c->reconnect_check);
+    if (!game_running) return on_client_connecting(c->my_id, c->peer_address.c_str(), &c->reconnect_key);
     const uint32_t now = platform::tick_count();
     if (joins_barred(c->peer_of(), now)) {
         multi_log("Join of %d from %s refused: joins from there wait", c->my_id, c->peer_address.c_str());
@@ -567,7 +567,8 @@ bool serve_sockets_until(Clock::time_point deadline, Done done)
 
 const char* name_of(int empire) { return empire >= 1 && empire <= MAX_EMPIRES ? PlayerNames[empire] : "?"; }
 
-// The session cannot go on: back to the main menu.
+// The session cannot go on: back to the main menu. The change of host is over: a join from
+// the menu waits for a first hello again, not for a new host's.
 void host_loss_failed()
 {
     sys_log("Kapcsolat megszakadt");
@@ -575,6 +576,8 @@ void host_loss_failed()
     switch_screen_now(SCREEN_MAINMENU);
     session_active = 0;
     ExitToMainScreen();
+    Reconnecting = 0;
+    SuperVisorLesz = 0;
 }
 
 // This machine hosts from now on: it takes new players on 5200 and offers the game on the LAN.
@@ -605,10 +608,10 @@ void continue_alone(int old_host)
 
 // This machine is the lowest human empire left that answers (itself, once those before it
 // failed): it waits `wait_ms` for the others to reconnect to its 5201 listener, takes out
-// those who did not come back, and hosts. False when candidates before it failed and nobody
-// came back: as far as this machine can tell it is the one cut off, and a game it went on
-// with alone would part from the one the others play.
-bool become_new_host(int old_host, int wait_ms, bool after_failures)
+// those who did not come back, and hosts. False when nobody came back: others were there to
+// come (a machine left alone goes on without a change of host), so as far as this machine can
+// tell it is the one cut off, and a game it went on with alone would part from theirs.
+bool become_new_host(int old_host, int wait_ms)
 {
     const int players = std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES);
     SuperVisorLesz = 1;
@@ -644,8 +647,8 @@ bool become_new_host(int old_host, int wait_ms, bool after_failures)
         ++back;
     }
     while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
-    if (after_failures && back == 0) {
-        multi_log("Nobody reconnected, and no other machine answered: this one is cut off");
+    if (back == 0) {
+        multi_log("Nobody reconnected: this one is cut off from the others");
         SuperVisorLesz = 0;
         return false;
     }
@@ -692,37 +695,46 @@ void drop_new_host_connection()
     retire_server_connection();
 }
 
-// The connection just made to a would-be new host: this machine names itself with its old
-// id and waits for the host's hello. False, with a socket error to report, when the
-// candidate closed, refused or did not answer in time.
+// The connection just made to a would-be new host, empire `new_host`: this machine names
+// itself with its old id, answers the candidate's challenge, resends what it holds of the last
+// ticks and waits for the candidate's first ticks, which it sends once its own wait for the
+// others is over. False, with a socket error to report, when the candidate closed, refused,
+// or did not answer or host by the deadline.
 bool new_host_answers(int old_id, Clock::time_point deadline, int& error)
 {
-    MultiServer->on_trial = true;
-    MultiServer->my_id = static_cast<int16_t>(old_id);
-    MultiServer->eat_my_id = -1;
-    if (!MultiServer->send_hello(true, old_id, true, &own_reconnect_secret)) {
+    MultiPlayer* c = MultiServer;
+    c->on_trial = true;
+    c->my_id = static_cast<int16_t>(old_id);
+    c->eat_my_id = -1;
+    if (!c->send_hello(true, old_id, true)) {
         multi_log("The reconnect hello was not sent");
         error = ECONNRESET;
         return false;
     }
-    deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(NEW_HOST_HELLO_LIMIT_MS));
-    MultiPlayer* c = MultiServer;
     auto live = [c] { return !c->closed && c->has_socket() && c->receive_state != RECEIVE_DEAD; };
-    serve_sockets_until(deadline, [&] { return !c->on_trial || !live(); });
-    if (live() && !c->on_trial) return true;
-    if (live()) {
+    const auto hello_deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(NEW_HOST_HELLO_LIMIT_MS));
+    serve_sockets_until(hello_deadline, [&] { return c->trial_answered || !live(); });
+    if (live() && c->trial_answered) {
+        multi_log("Set eat_my_id to -1 of %d", old_id);
+        MultiSendAllFullData();
+        serve_sockets_until(deadline, [&] { return !c->on_trial || !live(); });
+        if (live() && !c->on_trial) return true;
+    }
+    if (!live()) {
+        multi_log("The new host closed the connection or refused it");
+        error = c->receive_state == RECEIVE_DEAD ? ECONNREFUSED : ECONNRESET;
+    } else if (!c->trial_answered) {
         multi_log("No hello from the new host in time");
         error = ETIMEDOUT;
     } else {
-        multi_log("The new host closed the connection or refused it");
-        error = c->receive_state == RECEIVE_DEAD ? ECONNREFUSED : ECONNRESET;
+        multi_log("The new host sent no ticks in time");
+        error = ETIMEDOUT;
     }
     return false;
 }
 
-// Connects to the new host's 5201 and resends what this machine holds of the last ticks,
-// trying until `deadline`: three connects that fail, or the time, end it. False when the
-// new host did not answer.
+// Connects to the new host's 5201 until it hosts for this machine, trying until `deadline`:
+// three connects that fail, or the time, end it. False when the new host did not host.
 bool reconnect_to_new_host(int new_host, int old_id, Clock::time_point deadline)
 {
     multi_log("Clearing datarecv_lasts[0]");
@@ -767,10 +779,7 @@ bool reconnect_to_new_host(int new_host, int old_id, Clock::time_point deadline)
     if (!MultiServer || !MultiServer->has_socket()) {
         multi_log("MultiServer doesn't exist!");
         log_print(5, "MultiServer doesn't exist!");
-        return true;
     }
-    multi_log("Set eat_my_id to -1 of %d", old_id);
-    MultiSendAllFullData();
     return true;
 }
 
@@ -823,7 +832,8 @@ void change_host(MultiPlayer* old)
     dump_multiplayer_info();
     if (ProgramMachines <= 1) return continue_alone(old_host);
     // Every machine left picks the same new host without a word: the lowest human empire. One
-    // that does not answer fails every machine alike, each gives it up and tries the next.
+    // that does not host fails every machine alike, each gives it up at the end of its time and
+    // tries the next.
     for (int given_up = 0;; ++given_up) {
         int r = 0;
         for (int e = 1; e <= players && !r; ++e)
@@ -851,11 +861,11 @@ void change_host(MultiPlayer* old)
                                                          static_cast<int>(waited.count()));
             if (given_up > 0) multi_log("Waiting %d ms: the others may still be trying those given up", wait_ms);
             reopen_client_listener();
-            if (!become_new_host(old_host, wait_ms, given_up > 0)) break;
+            if (!become_new_host(old_host, wait_ms)) break;
             Reconnecting = 0;
             return;
         }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(RECONNECT_CANDIDATE_MS);
+        const auto deadline = lost_at + std::chrono::milliseconds(RECONNECT_CANDIDATE_MS) * (given_up + 1);
         if (reconnect_to_new_host(r, old_id, deadline)) {
             Reconnecting = 0;
             return;
@@ -866,7 +876,7 @@ void change_host(MultiPlayer* old)
     }
     disconnect_received = 1;
     disconnect_reason = DISCONNECT_RECONNECT_FAILED;
-    host_loss_failed(); // Reconnecting stays set until the next lobby
+    host_loss_failed();
 }
 
 } // namespace

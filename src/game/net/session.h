@@ -64,19 +64,22 @@ void LogonStartScreen(int host, int network);
 // next clean-up (serve_lost_host), outside the socket poll: the machines left agree on the
 // lowest human empire as the new host, the others reconnect to its 5201 and it takes out
 // those who did not come back within 10 s; a machine left alone goes on as the host, the old
-// host's empire played by the computer. A new host that does not answer is given up by
-// every machine alike and the next lowest human empire is tried (RECONNECT_CANDIDATE_MS
-// each at most); a machine that reaches none of the others ends the session with reason 9.
+// host's empire played by the computer. A new host that does not host (refuses, says nothing,
+// or sends no ticks after its hello) is given up by every machine alike and the next lowest
+// human empire is tried; a machine that reaches none of the others, or becomes the new host
+// and sees none of them come back, ends the session with reason 9.
 void on_host_lost(MultiPlayer* old);
 void serve_lost_host();
 extern int32_t my_id_eat_count; // 1 plus the client ids the new host took from reconnect hellos
-// How long a machine tries one candidate for the new host at most: three attempts of a
-// second's pause and a connect of up to 4 s each, a wait for the candidate's hello included.
-// Every machine gives a candidate no longer, so a new host that k candidates failed before
-// waits up to k times this longer for the others to come.
-constexpr int RECONNECT_CANDIDATE_MS = 16000;
-// The new host's hello comes as it accepts, or once its own connect to an earlier candidate
-// has ended (4 s at most).
+// Each candidate for the new host has a time of its own, the same on every machine counted
+// from when the host was lost: candidate k (from 0) is given up at k + 1 times this if it has
+// not hosted by then, so every machine moves on to the next one at once whether the candidate
+// refused it at once, held it silent, or answered some machines and not others. It holds
+// three connects of a second's pause and up to 4 s each, the candidate's wait for the others
+// (10 s) and its first ticks.
+constexpr int RECONNECT_CANDIDATE_MS = 20000;
+// The new host's hello and challenge come as it accepts, or once its own connect to an
+// earlier candidate has ended (4 s at most).
 constexpr int NEW_HOST_HELLO_LIMIT_MS = 5000;
 // Whether a connection to this new host's 5201 comes from where a player of the game is.
 bool is_reconnect_address(const char* address);

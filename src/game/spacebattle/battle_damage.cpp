@@ -10,8 +10,31 @@
 #include "base/routines.h"
 #include "spacebattle/battle_math.h"
 #include "spacebattle/battle_private.h"
+#include "platform/crt_random.h"
 
 #include <algorithm>
+
+namespace {
+
+// What the shown battle's scene makes of the rules' events: flashes, cues and crew lines are
+// this machine's own (the C library generator), never the battle's.
+bool scene_shows(const SpaceBattle& b) { return b.scene_attached != 0; }
+
+void play_battle_cue(SpaceBattle& b, int cue, int volume)
+{
+    if (scene_shows(b) && battle_scene_hooks.cue) battle_scene_hooks.cue(b, cue, volume);
+}
+
+bool is_ship(const BattleEntity& e) { return e.model_row < 8; }
+
+// The crew's line of a hit or loss: the local side's own category, or the enemy's.
+void crew_line(SpaceBattle& b, int ei, int own, int enemy)
+{
+    const BattleEntity& e = b.entities[static_cast<size_t>(ei)];
+    battle_voice(b, crew_voice(e.index), e.side == b.local_side ? own : enemy);
+}
+
+} // namespace
 
 void apply_shot_hit(SpaceBattle& b, BattleShot& s, int ti)
 {
@@ -67,6 +90,8 @@ void apply_shot_hit(SpaceBattle& b, BattleShot& s, int ti)
         s.position = t.position;
         s.clinging = 1;
         s.clung_step = b.step_count;
+    } else if (scene_shows(b) && battle_scene_hooks.impact_flash) {
+        battle_scene_hooks.impact_flash(b, ti);
     }
     if (type == 9) {
         if (t.paralysis > 0) {
@@ -94,6 +119,10 @@ void apply_shot_hit(SpaceBattle& b, BattleShot& s, int ti)
     }
     int attacker = s.target_kind == 0 && s.shooter_kind == SHOOTER_ENTITY ? s.shooter : -1;
     damage_entity(b, ti, i, h, attacker);
+    if (!w.clinging)
+        play_battle_cue(b, platform::crt_rand() % 2 == 0 ? BATTLE_CUE_CHAIN_BLAST6 : BATTLE_CUE_CHAIN_BLAST1, 60);
+    else if (type == 11)
+        play_battle_cue(b, BATTLE_CUE_ANTIMATTER2, -1);
     if (!w.clinging) end_shot(b, s);
 }
 
@@ -112,15 +141,29 @@ void damage_entity(SpaceBattle& b, int ei, int i, int a, int attacker)
         e.shield_damage += a;
     }
     int hp = e.hit_points, d = e.damage, n = e.stack_count;
+    const int count_before = e.stack_count;
     if (n == 1) {
-        if (d > hp) destroy_stack_ship(b, ei, i, attacker, true, true);
-        return;
-    }
-    if (d > hp) {
+        if (d > hp) {
+            if (scene_shows(b) && is_ship(e)) crew_line(b, ei, VOICE_DEAD, VOICE_ENEMY_DEAD);
+            destroy_stack_ship(b, ei, i, attacker, true, true);
+            return;
+        }
+        // Close to the end: the crew says so now and then, and that is all it says.
+        if (scene_shows(b) && is_ship(e) && hp < d + 2 * a && hp > 0 &&
+            static_cast<float>(d) / static_cast<float>(hp) > 0.9f && platform::crt_rand() % 3 == 0) {
+            battle_voice(b, crew_voice(e.index), VOICE_DYING);
+            return;
+        }
+    } else if (d > hp) {
         for (int k = 0; k < n && e.active; ++k) destroy_stack_ship(b, ei, 0, attacker, true, true);
     } else if (hp > 0 && static_cast<float>(d) / static_cast<float>(hp) > 1.5f / static_cast<float>(n)) {
         destroy_stack_ship(b, ei, i, attacker, true, true);
     }
+    const bool lost = !e.active || e.stack_count != count_before;
+    if (lost || !scene_shows(b) || !is_ship(e)) return;
+    // A hit the stack took whole: now and then a line, less often the more there is to hear.
+    const int m = (static_cast<int>(b.craft_groups.size()) + b.entity_count) * 4;
+    if (m == 0 || platform::crt_rand() % m == 0) crew_line(b, ei, VOICE_HIT, VOICE_ENEMY_HIT);
 }
 
 namespace {
@@ -210,13 +253,14 @@ void remove_lost_ship_from_fleet(SpaceBattle& b, int ei, int i)
     }
 }
 
-void reduce_craft_group(SpaceBattle& b, int gi, int n, bool /*effect*/, bool fleet)
+void reduce_craft_group(SpaceBattle& b, int gi, int n, bool effect, bool fleet)
 {
     if (gi < 0 || gi >= static_cast<int>(b.craft_groups.size())) return;
     BattleCraftGroup& g = b.craft_groups[static_cast<size_t>(gi)];
     if (!g.active) return;
     n = std::min(n, g.units);
     if (n <= 0) return;
+    if (effect && scene_shows(b) && battle_scene_hooks.flash) battle_scene_hooks.flash(b, g.position, 0.07f);
     if (fleet && fleet_in_use(g.fleet)) {
         TankDelete(g.fleet, g.design, n);
         if (fleet_in_use(g.fleet) && Flottak[g.fleet].fShips <= 0 && Flottak[g.fleet].fFighters <= 0)

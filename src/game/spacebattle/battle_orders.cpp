@@ -87,10 +87,13 @@ void order_side_retreat(SpaceBattle& b, int s)
     }
     if (flagged) b.retreat_flags[s == b.local_side ? 0 : 1] = 1;
     if (!sent_off) return;
+    bool moved = false;
     for (int i = 0; i < b.fleet_count; ++i) {
         BattleFleetEntry& f = b.fleets[i];
         if (f.birodalom != s || f.status == 2) continue;
         move_fleet_toward_empire_point(f.fleet);
         f.status = 2;
+        moved = true;
     }
+    if (moved) battle_voice(b, 1, s == b.local_side ? VOICE_RETREAT : VOICE_ENEMY_RETREAT);
 }

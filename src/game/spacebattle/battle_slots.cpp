@@ -150,6 +150,8 @@ void reset_battle_object(SpaceBattle& b)
     b.retreat_flags[0] = b.retreat_flags[1] = 0;
     b.invasion_started = 0;
     b.step_count = 0;
+    b.voice_clock = 0;
+    b.last_voice = -1000;
     b.experience_armed = 1;
     init_shot_records(b);
     recompute_weapon_damage();

@@ -57,3 +57,12 @@ void register_space_battle_speech()
     for (const SpaceBattleSpeechSample& s : space_battle_speech_samples())
         add_speech_sample(space_battle_speech, s.file, s.key, s.category);
 }
+
+bool battle_voice(SpaceBattle& b, int key, int category)
+{
+    if (!b.scene_attached || b.voice_clock - b.last_voice <= BATTLE_VOICE_INTERVAL) return false;
+    b.last_voice = b.voice_clock;
+    // A bank that was never filled (a tool without the screen) has no speakers to ask.
+    if (space_battle_speech.first) play_speech(space_battle_speech, key, category);
+    return true;
+}

@@ -18,6 +18,7 @@ void step_space_battle_entry(int slot)
     if (slot < 0 || slot >= BATTLE_SLOTS) return;
     SpaceBattle& b = space_battles[slot];
     if (!b.active || b.finished) return;
+    b.voice_clock++;
     int steps = multiplayer_game ? 1 : battle_speed_factor;
     if (steps < 1) steps = 1;
     if (steps > 4) steps = 4;

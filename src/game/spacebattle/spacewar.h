@@ -308,6 +308,9 @@ struct SpaceBattle {
     Vec3 galaxy_pos;
     // Shot records of this battle, one array per used shot row.
     std::vector<BattleShot> shots[SHOT_ROWS];
+    // The voice clock: game ticks in which the battle was stepped; one crew line per
+    // BATTLE_VOICE_INTERVAL of them for the whole battle, last_voice the clock at the last.
+    // This machine's own, like every sound and flash: never part of the shared state.
     int voice_clock = 0;
     int last_voice = -1000;
 };
@@ -339,8 +342,16 @@ struct BattleSceneHooks {
     void (*step)(SpaceBattle& battle, bool simulated) = nullptr;
     // A shot struck an armoured planetary gun at hit; shooter is where it came from.
     void (*gun_hit)(SpaceBattle& battle, const Vec3& hit, const Vec3& shooter) = nullptr;
+    // A shot struck the entity: its impact flash on the hull.
+    void (*impact_flash)(SpaceBattle& battle, int entity) = nullptr;
+    // A white flash of `size` at a point.
+    void (*flash)(SpaceBattle& battle, const Vec3& at, float size) = nullptr;
+    // One of the battle screen's cues (BattleCue) at a volume in percent.
+    void (*cue)(SpaceBattle& battle, int cue, int volume) = nullptr;
 };
 extern BattleSceneHooks battle_scene_hooks;
+// The battle screen's cues that the rules play (the screen holds the sounds).
+enum BattleCue : int { BATTLE_CUE_CHAIN_BLAST1 = 8, BATTLE_CUE_CHAIN_BLAST6 = 13, BATTLE_CUE_ANTIMATTER2 = 23 };
 
 // Counters of this process's run: slots taken, results handed back, ship-list entries lost.
 struct SpaceBattleStats {
@@ -506,6 +517,27 @@ void set_entity_grid_position(SpaceBattle& battle, float angle, const int cell[3
 // Lockstep handler of the space battle commands 110 to 119; last in the order.
 void handle_battle_commands();
 void register_space_battle_speech();
+// A crew's line in the shown battle: speaker key 1..3, a category of the battle's bank. Only
+// while the battle's scene is attached, and one line per BATTLE_VOICE_INTERVAL ticks of the
+// voice clock for the whole battle: true when this one was let through (it restarts the
+// interval).
+constexpr int BATTLE_VOICE_INTERVAL = 30;
+bool battle_voice(SpaceBattle& battle, int key, int category);
+// The speaker key of an entity's crew.
+inline int crew_voice(int entity) { return entity % 3 + 1; }
+// Categories of the battle's speech bank.
+enum BattleVoice : int {
+    VOICE_MOVE = 0,
+    VOICE_SELECTION = 1,
+    VOICE_ATTACK = 2,
+    VOICE_RETREAT = 3,
+    VOICE_HIT = 5,
+    VOICE_DYING = 6,
+    VOICE_DEAD = 7,
+    VOICE_ENEMY_HIT = 8,
+    VOICE_ENEMY_DEAD = 9,
+    VOICE_ENEMY_RETREAT = 10,
+};
 // The table's registrations in order: file, speaker key 1..9, category (mkdata writes the files).
 struct SpaceBattleSpeechSample {
     std::string file;

@@ -44,11 +44,12 @@ bool expired(int message) { return ev.flags[EV_MESSAGE_EXPIRED] && ev.MessageId 
 bool viewed(int message) { return ev.flags[EV_MESSAGE_VIEWED] && ev.MessageId == message; }
 bool new_day() { return ev.flags[EV_NEW_DAY] != 0; }
 int player() { return story_empire(); }
-void pay(int amount) { CHANGE_MONEY_LOGGED(player(), -1, amount); }
+// Every opening story pays through the story engine's one payment line, which the money log names.
+void pay(int amount) { change_money_logged(player(), -1, amount, "story", 3585); }
 int by_difficulty(const int (&table)[4]) { return table[std::clamp(Nehezseg, 1, 4) - 1]; }
 const char* planet_name(int p) { return p >= 1 && p <= HanyBolygo ? Bolygok[p].pNev : ""; }
-#define CHECK(condition) \
-    if (!(condition)) story_check_failed("st_begin", __LINE__, #condition)
+#define CHECK(condition, line, text)                                                                                   \
+    if (!(condition)) story_check_failed("st_begin", line, text)
 
 // ---- fleets that come for the player -----------------------------------------------------------
 
@@ -99,7 +100,7 @@ void story_1(bool setup)
     if (setup) {
         // The campaign's map names the base; a map without it ends only this story.
         const int b = st_bSearch(11, 1);
-        CHECK(b != 0);
+        CHECK(b != 0, 20, "b");
         reveal_planet_to_all(11);
         SetBolygoTulaj(b, PIRATES, -1);
         set_planet_report_on_discovery(11, 1);
@@ -198,7 +199,7 @@ void story_4(bool setup)
 {
     if (setup) {
         int best = planet_with_most_buildings();
-        CHECK(best != 0);
+        CHECK(best != 0, 343, "best");
         st_bAddNewAzonosito(best, 41);
         post_message(41, 100);
         clear_story_flag(41);
@@ -293,9 +294,9 @@ void raider_beaten()
 void story_5(bool setup)
 {
     if (setup || counter_stopped(59)) {
-        CHECK(player_fleet_count() > 0);
+        CHECK(player_fleet_count() > 0, 455, "st_fSearch(-EN)");
         const int b = st_bSearch(-player(), 1);
-        CHECK(b != 0);
+        CHECK(b != 0, 458, "b");
         st_bAddNewAzonosito(b, 51);
         create_story_fleet(get_string_by_id(5, 51).c_str(), 13, 51, static_cast<float>(by_difficulty(raider_speed)),
                            1, 120);
@@ -310,7 +311,7 @@ void story_5(bool setup)
     }
     if (new_day()) {
         const int f = st_fSearch(51, 0);
-        CHECK(f != 0);
+        CHECK(f != 0, 482, "f1");
         int mode = Nehezseg <= 1 ? 1 : 2;
         if (Nehezseg >= 3) {
             if (story_planet_owner(51) == 13)
@@ -369,7 +370,7 @@ void story_6(bool setup)
     if (setup) {
         // As story 1: a map without the planet ends only this story.
         const int b = st_bSearch(61, 1);
-        CHECK(b != 0);
+        CHECK(b != 0, 680, "b");
         SetBolygoTulaj(b, PIRATES, -1);
         place_story_buildings(61);
         place_story_units(61);
@@ -532,7 +533,7 @@ int theft_target()
         int d = distance_to_empire_planets(p, -1);
         if (d < best_distance) best = p, best_distance = d;
     }
-    CHECK(best != 0);
+    CHECK(best != 0, 2092, "b");
     st_bAddNewAzonosito(best, 201);
     add_planet_info_string(201, -1);
     const int e = Bolygok[best].pTulaj;
@@ -559,7 +560,7 @@ int pick_found_invention()
         if (n < 1 || n > INVENTIONS) continue;
         int state = Talalmanyok[n].rProjectAllapot[player()];
         if (state < 1 || state > 4) continue;
-        if (RANDOM_RANGE_LOGGED(5, 1, ++k) < 2) picked = n;
+        if (random_range(5, 1, ++k) < 2) picked = n;
     }
     return picked;
 }
@@ -612,7 +613,7 @@ void story_20(bool setup)
 bool weighted_roll(int& total, int weight)
 {
     total += weight;
-    return RANDOM_RANGE_LOGGED(5, 1, total) <= weight;
+    return random_range(5, 1, total) <= weight;
 }
 
 void story_21(bool setup)
@@ -624,7 +625,7 @@ void story_21(bool setup)
             if (e == player() || e == 5 || !BirodalomEl[e]) continue;
             if (weighted_roll(total, BirodalomIsmeri[player()][e] ? 10 : 1)) employer = e;
         }
-        CHECK(employer != 0);
+        CHECK(employer != 0, 2173, "bb");
         int slot = 0;
         total = 0;
         for (int s = 1; s <= std::min(spy_slot_count[me], SPY_SLOTS); ++s) {
@@ -638,7 +639,7 @@ void story_21(bool setup)
             }
             if (weighted_roll(total, k.sStatusz == 1 ? 10 : 1)) slot = s;
         }
-        CHECK(slot != 0);
+        CHECK(slot != 0, 2188, "sb");
         spy_table[me][slot].sKinekKettosKem = static_cast<uint8_t>(employer);
         set_story_value(211, slot);
         post_message(211, 0);
@@ -666,18 +667,18 @@ void story_21(bool setup)
 void story_22(bool setup)
 {
     if (setup) {
-        CHECK(st_fSearch(-player(), 1) != 0);
+        CHECK(st_fSearch(-player(), 1) != 0, 2259, "st_fSearch(-EN, TEST)");
         const int candidates = st_vGet(500);
-        CHECK(candidates != 0);
+        CHECK(candidates != 0, 2260, "m");
         int best = 0, best_choice = 0, best_distance = 1000000;
         for (int c = 0; c < candidates; ++c) {
             int p = st_bSearch(500 + c, 1);
-            CHECK(p != 0);
+            CHECK(p != 0, 2264, "b");
             if (Bolygok[p].pFelderites[player()] != 0) continue;
             int d = distance_to_empire_planets(p, -1);
             if (d < best_distance) best = p, best_choice = c, best_distance = d;
         }
-        CHECK(best != 0);
+        CHECK(best != 0, 2273, "best");
         st_bAddNewAzonosito(best, 221);
         post_message(CAMP == 2 ? 9221 : 221, 0);
         set_message_alias_text(1, get_string_by_id(29, best_choice + 1).c_str());
@@ -691,7 +692,7 @@ void story_22(bool setup)
     if (reached) {
         if (Bolygok[p].pTulaj == 0 || Bolygok[p].pTulaj == player()) {
             post_message(CAMP == 2 ? 9223 : 223, 0);
-            CHANGE_MONEY_LOGGED(player(), -1, 20000);
+            pay(20000);
             set_message_alias_text(1, Bolygok[p].pNev);
         }
         end_story(0, true);
@@ -745,7 +746,7 @@ void story_7(bool setup)
     }
     if (counter_stopped(71)) {
         int p = busiest_planet();
-        CHECK(p != 0);
+        CHECK(p != 0, 858, "max_b");
         st_bAddNewAzonosito(p, 73);
         set_story_value(71, 4);
         post_message(72, 150);
@@ -809,7 +810,7 @@ void story_8(bool setup)
     if (setup) {
         post_message(81, 0);
         TervTipus* t = design_record(player(), give_story_design(player(), 81, 3));
-        CHECK(t != nullptr);
+        CHECK(t != nullptr, __LINE__, "t");
         t->tKamuDarab = 3;
         t->tKamuBeadasiEv = game_year;
         t->tKamuBeadasiHonap = game_month;
@@ -849,14 +850,14 @@ void story_9(bool setup)
 {
     if (setup) {
         int e = pick_random_known_other_empire(0, 0, 0);
-        CHECK(!Viszony[player()][e].vTradeAgreement);
+        CHECK(!Viszony[player()][e].vTradeAgreement, 1142, "!Viszony[EN][bir].vTradeAgreement");
         set_story_value(91, 1000);
         set_story_value(92, e);
         offer_trade(91);
     }
     const int e = st_vGet(92);
     if (counter_stopped(91)) {
-        CHECK(e >= 1 && e <= 18 && BirodalomEl[e]);
+        CHECK(e >= 1 && e <= 18 && BirodalomEl[e], 1151, "BirodalomEl[st_vGet (92)]");
         offer_trade(92);
     }
     if (answered(91, 2) || answered(92, 2)) {
@@ -1079,7 +1080,7 @@ void roam(int fleet)
         int d = whole_distance2(f.fX, f.fY, Flottak[e].fX, Flottak[e].fY);
         if (d < chaser_d) chaser = e, chaser_d = d;
     }
-    CHECK(planet != 0);
+    CHECK(planet != 0, 2344, "bbest");
     if (chaser && chaser_d <= 144)
         flee_from(fleet, Flottak[chaser].fX, Flottak[chaser].fY);
     else if (planet_d >= 100)
@@ -1106,12 +1107,12 @@ void story_23(bool setup)
     }
     if (new_day() && st_vGet(232) != 0) {
         int f = st_fSearch(231, 0);
-        CHECK(f != 0);
+        CHECK(f != 0, 2334, "ft");
         roam(f);
     }
     if (counter_stopped(231)) {
         int f = st_fSearch(231, 0);
-        CHECK(f != 0);
+        CHECK(f != 0, 2402, "f");
         int escort = create_story_fleet(get_string_by_id(5, 232).c_str(), 9, 232, 0, 2, st_bSearch(-player(), 0));
         add_units_to_story_fleet(232, 3, 3);
         add_units_to_story_fleet(232, 2, 5);
@@ -1121,7 +1122,7 @@ void story_23(bool setup)
     if (fleet_arrived_at_fleet_matches(232, 231)) {
         if (int escort = st_fSearch(232, 1)) Flottak[escort].fAzonosito = 231;
         int f = st_fSearch(231, 0);
-        CHECK(f != 0);
+        CHECK(f != 0, 2422, "f");
         Flottak[f].fAbszolutSebesseg = 0;
         std::snprintf(Flottak[f].fNev, sizeof Flottak[f].fNev, "%s", get_string_by_id(5, 231).c_str());
         post_message(232, 0);
@@ -1166,7 +1167,7 @@ void story_24(bool setup)
     const bool lost = counter_stopped(242);
     if (!helped && !lost) return;
     int f = release_convoy(241, 0);
-    CHECK(f != 0);
+    CHECK(f != 0, 2514, "f");
     if (helped) {
         order_fleet_move(ev.ArrivedFleet, 0, 0, 0, 0);
         stop_story_counter(242);

@@ -167,8 +167,8 @@ void story_225(bool) {}
 
 // ---- empire events 232-238 -------------------------------------------------------------------
 
-#define CHECK(condition) \
-    if (!(condition)) story_check_failed("st_brnd", __LINE__, #condition)
+#define CHECK(condition, line, text)                                                                                   \
+    if (!(condition)) story_check_failed("st_brnd", line, text)
 
 bool new_day() { return ev.flags[EV_NEW_DAY] != 0; }
 void finish() { end_story(0, true); }
@@ -212,7 +212,7 @@ void story_233(bool setup)
         if (!best) return drop();
         post(2330, 100);
         for (int j = 0; j < 3; ++j) {
-            CHECK(best[j] > 0);
+            CHECK(best[j] > 0, 926, "best[j]>0");
             st_bAddNewAzonosito(best[j], 2330 + j);
             set_message_alias_text(j + 1, planet_name(best[j]));
         }
@@ -363,7 +363,7 @@ void story_236(bool setup)
     if (counter_stopped(2360)) post(2361, 100);
     if (answered(2361, 2)) {
         const int q = st_GetUnknownPlanet();
-        CHECK(q);
+        CHECK(q, 1169, "b");
         st_bAddNewAzonosito(q, 2360);
         SetBolygoTulaj(q, e, 10);
         Bolygok[q].pLakossag = 10240;
@@ -556,7 +556,7 @@ void story_231(bool setup)
         const int target = pick_random_other_empire(0, 0, 0);
         if (!target || !BirodalomIsmeri[std::clamp(e, 0, 18)][target]) return drop();
         const int b = st_bSearch(-target, 1);
-        CHECK(b);
+        CHECK(b, 810, "b");
         st_bAddNewAzonosito(b, 2310);
         add_planet_info_string(2310, -1);
         post(2310);
@@ -604,7 +604,7 @@ void story_239(bool setup)
     if (setup) {
         if (!wormhole_both_ends_visible()) return drop();
         const int b = st_bSearch(-e, 1);
-        CHECK(b);
+        CHECK(b, 1314, "b");
         set_story_value(2391, 0);
         post(2390, 80);
         st_bAddNewAzonosito(b, 2390);
@@ -630,6 +630,8 @@ void story_239(bool setup)
         if (fleet_in_use(fleet) && p) {
             const int w = create_wormhole(static_cast<int>(Flottak[fleet].fX), static_cast<int>(Flottak[fleet].fY),
                                           static_cast<int>(Bolygok[p].px + dx), static_cast<int>(Bolygok[p].py + dy));
+            // The star map places its objects from the tables every frame: the new ends show
+            // without a rebuild of its object list.
             if (w) {
                 for (WormholeEnd& end : Wormholes[w].ends) {
                     end.zero = 1;

@@ -79,7 +79,9 @@ int campaign_storyline(int position)
 bool start_campaign(int game_type)
 {
     clear_story_lists();
-    // A new game reports every message's first viewing again.
+    CampaignStoryLine = CampaignScenario = 0;
+    // A message's first viewing is told to the stories once per game: a story of this game that
+    // waits for it would wait for ever when an earlier game had shown that message.
     ViewedMessageList = {};
     campaign_start_error.clear();
     // A video the story cannot find is told on the star map's status line.

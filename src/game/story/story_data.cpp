@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 StoryFlottaEntry StoryFlottaData[MAX_StoryFlottaDataMut];
@@ -242,12 +243,16 @@ bool fill_story_fleet_levels()
             if (hi < 0) return assertion("r>=0");
             column[0] = column[lo];
             column[8] = column[hi];
+            // Every gap lies between the levels the file gave, never between filled ones: the
+            // truncation of one filled level must not move the next.
+            int16_t given[9];
+            std::copy(std::begin(column), std::end(column), given);
             for (int d = 1; d < 8; ++d) {
-                if (column[d] >= 0) continue;
+                if (given[d] >= 0) continue;
                 int a = d - 1, b = d + 1;
-                while (column[a] < 0) --a;
-                while (column[b] < 0) ++b;
-                column[d] = static_cast<int16_t>((column[a] * (b - d) + column[b] * (d - a)) / (b - a));
+                while (given[a] < 0) --a;
+                while (given[b] < 0) ++b;
+                column[d] = static_cast<int16_t>((given[a] * (b - d) + given[b] * (d - a)) / (b - a));
             }
         }
     }
@@ -318,6 +323,7 @@ bool colour_line(std::string_view text)
     Cursor c{text};
     StoryDesignColorEntry e{};
     e.id = int_of(c.token());
+    // A channel beyond a byte would spill into its neighbour in the packed 0xRRGGBB colour.
     auto channel = [&c] { return static_cast<int32_t>(std::clamp(number_of(c.token()), 0LL, 255LL)); };
     e.red = channel();
     e.green = channel();

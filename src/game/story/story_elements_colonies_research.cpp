@@ -245,7 +245,7 @@ void story_840(bool setup)
         set_story_value(8409, 2);
         post(8405);
         start_story_counter(8408, 20);
-        const int f = create_story_fleet(text(8401).c_str(), player(), 0, 0.06f, 1, 0);
+        const int f = create_story_fleet(text(8401).c_str(), player(), 0, 0.06f, -st_bSearch(-player(), 0), 0);
         if (f) {
             fill_story_fleet_from_templates(f, 8401);
             order_fleet_move(f, MOVE_GO, TARGET_PLANET, static_cast<float>(StoryFleetPlacement.planet), 0);

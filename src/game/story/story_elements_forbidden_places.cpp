@@ -168,11 +168,7 @@ int ship_raid(int f)
 }
 
 // Surviving fighters bring one of the two designs home.
-void reward_856()
-{
-    video(8566);
-    give_story_design(player(), draw(0, 1) == 1 ? 8561 : 8562, 3);
-}
+void reward_856() { give_story_design(player(), draw(0, 1) == 1 ? 8561 : 8562, 3); }
 
 int raiding_fleet_856()
 {
@@ -273,6 +269,7 @@ void story_856(bool setup)
         const int v = st_vGet(8563);
         const int lost = fighter_raid(f, v == 1 ? 5 : v == 2 ? 20 : 0);
         if (Flottak[f].fFighters) {
+            video(8566);
             post(8566);
             set_message_alias_number(1, lost);
             reward_856();
@@ -291,6 +288,7 @@ void story_856(bool setup)
         const int removed = ship_raid(f);
         const int lost = fighter_raid(f, 0);
         if (Flottak[f].fFighters) {
+            video(8566);
             post(8568);
             set_message_alias_number(1, lost);
             set_message_alias_number(2, removed);

@@ -124,6 +124,7 @@ bool planet_in_radar(int p)
 
 void story_820(bool setup)
 {
+    // The campaign map's base: a map (or saved game) without it ends this story, not the program.
     const int base = st_bSearch(8200, 1);
     ELEM_CHECK(base, 820, "b");
     if (setup) {
@@ -734,7 +735,7 @@ void story_844(bool setup)
         const int b = pick_random_other_empire(a, 0, 0);
         set_story_value(8448, b);
         post(8441);
-        const int f = create_story_fleet(text(8443).c_str(), PIRATES, 8443, 8, 1, 0);
+        const int f = create_story_fleet(text(8443).c_str(), PIRATES, 8443, 8, -st_bSearch(-player(), 0), 0);
         add_units_to_story_fleet(8443, 3, 3);
         add_units_to_story_fleet(8443, 2, 10);
         ELEM_CHECK(f, 4580, "f");

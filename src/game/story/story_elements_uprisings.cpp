@@ -400,11 +400,13 @@ void story_854(bool setup)
     }
     int uprising_planet = 0;
     if (counter_stopped(8540)) {
-        int p = st_bSearch(8540, 1);
+        int p = st_bSearch(8540, 1), counted = 0;
         if (!p) {
             p = pick_rebel_planet();
-            if (p) story_log("Best planet: %d tank num: %d", p, Bolygok[p].pTankCount);
+            if (p) counted = Bolygok[p].pTankCount;
         }
+        // The planet that rebelled before needs no count: its line shows 0 units counted.
+        if (p) story_log("Best planet: %d tank num: %d", p, counted);
         if (st_vGet(8540) == 3) {
             post(8543);
             return end();

@@ -87,7 +87,7 @@ bool undo_ozonviz(const OzonvizSlot& s)
         return true;
     case 14: StoryAdat.RadarFleet = story_scout_fleet = 0; return true;
     case 15: StoryAdat.LabPartnerEmpire = 0; return true;
-    default: return false;
+    default: story_error("Unknown Ozonviz: %d", s.type); return false;
     }
 }
 
@@ -141,7 +141,8 @@ bool end_story(int32_t story, bool finished)
         OzonvizSlot& s = Ozonviz[i];
         if (s.story != story || s.type == 0) continue;
         game_log("WIN: Ozonviz tpye %d, data %d", s.type, s.data);
-        // A record that cannot be undone is dropped: the story still ends.
+        // A record that cannot be undone (an unknown type, a planet that is gone) is dropped
+        // with a log line instead of ending the program: the story still ends.
         if (!undo_ozonviz(s)) story_error("Undo record skipped: type %d, data %d", s.type, s.data);
         s = {};
     }

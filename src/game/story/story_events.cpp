@@ -11,6 +11,7 @@
 #include "base/routines.h"
 #include "base/strtab.h"
 #include "spacebattle/spacewar.h"
+#include "story/story_world.h"
 
 #include <algorithm>
 #include <cstring>
@@ -352,6 +353,9 @@ uint8_t ask_story_spy(int kind, int owner, int spy, int mission, int target_empi
         return 0;
     }
     ev.SpyMissionId = story_spy_mission_id(mission);
+    // The chance formulas read the asked agent's skills.
+    StorySpyEmpire = owner;
+    StorySpyIndex = spy;
     ev.SpyOwner = owner;
     ev.Spy = spy;
     ev.SpyTargetEmpire = target_empire;

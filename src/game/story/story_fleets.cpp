@@ -309,7 +309,7 @@ void merge_colocated_story_fleets(int32_t id)
         for (int j = i + 1; j <= FleetCount; ++j) {
             const FleetRecord& J = Flottak[j];
             if (!fleet_in_use(j) || J.fTulaj != Flottak[i].fTulaj || J.fMozgasTipus != 0) continue;
-            if (story_distance2(J.fX, J.fY, Flottak[i].fX, Flottak[i].fY) >= 10) continue;
+            if (story_difference_distance2(J.fX, J.fY, Flottak[i].fX, Flottak[i].fY) >= 10) continue;
             merge_fleets(j, i);
             break;
         }

@@ -345,10 +345,9 @@ void story_403(bool setup)
             if (!guards[s]) pick.offer(s + 1);
         if (pick.choice && b.pTulaj == PIRATES) {
             int slot = pick.choice - 1;
-            char name[64];
-            std::snprintf(name, sizeof name, get_string_by_id(5, 4030).c_str(),
-                          get_string_by_id(5, slot + 4031).c_str());
-            int f = create_story_fleet(name, PIRATES, 4030 + slot, 0, 2, planet);
+            const std::string name =
+                format_game_text(get_string_by_id(5, 4030), {get_string_by_id(5, slot + 4031)});
+            int f = create_story_fleet(name.c_str(), PIRATES, 4030 + slot, 0, 2, planet);
             add_units_to_story_fleet(-f, 3, 3);
             add_units_to_story_fleet(-f, 2, 8);
             add_tanks_to_story_fleet(-f, 1, 3);
@@ -361,12 +360,16 @@ void story_403(bool setup)
 
 constexpr int TRADERS = 9;
 
-int upgrade_cost(int owner, int design)
+// What the design's successor costs more than it (a cheaper one: less than 0); false when the
+// design has no successor.
+bool upgrade_cost(int owner, int design, int& cost)
 {
     const TervTipus* d = design_record(owner, design);
-    if (!d || d->tUpgradeMire <= 0) return -1;
+    if (!d || d->tUpgradeMire <= 0) return false;
     const TervTipus* next = design_record(owner, d->tUpgradeMire);
-    return next ? next->tAr - d->tAr : -1;
+    if (!next) return false;
+    cost = next->tAr - d->tAr;
+    return true;
 }
 
 void story_404(bool setup)
@@ -389,8 +392,8 @@ void story_404(bool setup)
         for (int s = 1; s <= ShipCount; ++s) {
             const ShipEntry& e = ShipList[s];
             if (e.design == ENTRY_FREE || !fleet_in_use(e.fleet) || Flottak[e.fleet].fTulaj != story_empire()) continue;
-            int cost = upgrade_cost(story_empire(), e.design);
-            if (cost <= 0 || cost > budget) continue;
+            int cost = 0;
+            if (!upgrade_cost(story_empire(), e.design, cost) || cost <= 0 || cost > budget) continue;
             float dx = Flottak[e.fleet].fX - Flottak[trader].fX, dy = Flottak[e.fleet].fY - Flottak[trader].fY;
             if (!best || dx * dx + dy * dy < best_d2) best = e.fleet, best_d2 = dx * dx + dy * dy;
         }
@@ -404,8 +407,8 @@ void story_404(bool setup)
         for (int s = 1; s <= ShipCount; ++s) {
             ShipEntry& e = ShipList[s];
             if (e.design == ENTRY_FREE || e.fleet != reached || !fleet_in_use(reached)) continue;
-            int cost = upgrade_cost(Flottak[reached].fTulaj, e.design);
-            if (cost < 0) continue;
+            int cost = 0;
+            if (!upgrade_cost(Flottak[reached].fTulaj, e.design, cost)) continue;
             if (budget < cost) {
                 story_log("quota exceed: %d<%d", budget, cost);
                 continue;
@@ -495,7 +498,10 @@ void utility(int story, bool setup)
                 copy_template_design(e, d);
                 if (TervTipus* t = design_record(e, d)) {
                     t->tEredetiTulaj = static_cast<int16_t>(PlayerFaj[e]);
-                    if (d > 0) update_design_stats(e, d, false, true);
+                    if (d > 0) {
+                        check_design_parts(e, d, false);
+                        update_design_stats(e, d, false, true);
+                    }
                 }
             }
         break;

@@ -208,8 +208,11 @@ bool player_fleet(int f) { return fleet_in_use(f) && Flottak[f].fTulaj >= 1 && F
 void radar_pass()
 {
     const int buyers = radar_buyers();
+    uint8_t marks = 0;
+    for (int e = 1; e <= 8; ++e)
+        if (buyers & (1 << e)) marks |= radar_mark_bit(e);
     for (int f = 1; f <= FleetCount; ++f)
-        if (player_fleet(f)) Flottak[f].fLathato[FLEET_RADAR_MARKS] &= static_cast<uint8_t>(~buyers);
+        if (player_fleet(f)) Flottak[f].fLathato[FLEET_RADAR_MARKS] &= static_cast<uint8_t>(~marks);
     for (int k = 0; k < 3; ++k) {
         remove_story_game_info(RADAR_INFO + k);
         int p = quiet_planet(RADAR_PLANET + k);
@@ -222,7 +225,7 @@ void radar_pass()
             if (!foreign(f)) continue;
             double dx = Flottak[f].fX - Bolygok[p].px, dy = Flottak[f].fY - Bolygok[p].py;
             double d = std::sqrt(dx * dx + dy * dy);
-            if (d < 80) Flottak[f].fLathato[FLEET_RADAR_MARKS] |= static_cast<uint8_t>(1 << buyer);
+            if (d < 80) Flottak[f].fLathato[FLEET_RADAR_MARKS] |= radar_mark_bit(buyer);
             if (d < nearest_distance) nearest_distance = d, nearest = f;
         }
         const char* word = nearest_distance < 50 ? "RED" : nearest_distance < 80 ? "YELLOW" : "GREEN";
@@ -379,8 +382,9 @@ bool ctf_arrival()
     const int other = 3 - g;
     if (w == other && !carries_flag(g)) {
         story_log("CTF elkap: %d", g);
-        if (EN == g) status(std::string("You have the flag of ") + name_of(Bolygok[planet].pTulaj) + "!", 7);
-        if (EN == Bolygok[planet].pTulaj) status(std::string(name_of(g)) + " has your flag!", 7);
+        // The base is the other empire's by the mode, never by ownership: the bases stay unowned.
+        if (EN == g) status(std::string("You have the flag of ") + name_of(other) + "!", 7);
+        if (EN == other) status(std::string(name_of(g)) + " has your flag!", 7);
         set_story_value(10052 + g, 1);
         add_ship_entry(fleet, carrier_design(g));
         return true;

@@ -18,13 +18,6 @@
 
 namespace {
 
-// Squared distance of the truncated coordinate differences.
-int difference_distance2(float x1, float y1, float x2, float y2)
-{
-    int dx = static_cast<int>(x1 - x2), dy = static_cast<int>(y1 - y2);
-    return dx * dx + dy * dy;
-}
-
 bool known_to(int empire, int other) { return story_empire_ok(empire) && BirodalomIsmeri[empire][other] != 0; }
 
 // One pass over weighted candidates: a candidate takes the choice when its weight reaches a
@@ -60,7 +53,7 @@ int find_nearest_unknown_story_planet()
     for (int32_t id = 11001; id <= 11015; ++id) {
         int p = st_bSearch(id, 1);
         if (!story_planet_ok(p) || planet_known(p)) continue;
-        int d = difference_distance2(Bolygok[p].px, Bolygok[p].py, cx, cy);
+        int d = story_difference_distance2(Bolygok[p].px, Bolygok[p].py, cx, cy);
         if (best && d >= best_distance) continue;
         best = p;
         best_distance = d;
@@ -82,7 +75,7 @@ int st_GetNearestBir(int x, int y)
     for (int p = 1; p <= HanyBolygo; ++p) {
         int owner = Bolygok[p].pTulaj;
         if (owner < 1 || owner > 8 || owner == story_empire()) continue;
-        int d = difference_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
+        int d = story_difference_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
         if (best && d >= best_distance) {
             game_log("not taking %d (dist %d)", p, d);
             continue;
@@ -116,7 +109,7 @@ int nearest_story_empire(bool peaceful)
         int owner = Bolygok[p].pTulaj;
         if ((owner != 2 && owner != 4 && owner != 6 && owner != 7 && owner != 8) || owner == local) continue;
         if (peaceful && story_empire_ok(local) && Viszony[local][owner].vSzovetsegiAllapot < 3) continue;
-        int d = difference_distance2(Bolygok[p].px, Bolygok[p].py, rx, ry);
+        int d = story_difference_distance2(Bolygok[p].px, Bolygok[p].py, rx, ry);
         if (best && d >= best_distance) {
             story_log("not taking %d (dist %d)", p, d);
             continue;

@@ -15,7 +15,7 @@ int32_t EarthquakeTicksLeft = 0;
 void start_planet_earthquake(int planet)
 {
     if (planet < 1 || planet > HanyBolygo) {
-        story_error("Foldrenges: hibas bolygo (%d)", planet);
+        story_error("Foldrenges: hibas bolygo");
         // The story that asked for it ends; outside a story nothing more happens.
         if (StoryBlockDepth > 0) story_check_failed("story", __LINE__, "b");
         return;

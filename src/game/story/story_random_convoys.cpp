@@ -86,7 +86,8 @@ void story_102(bool setup)
         RND_CHECK(BirodalomHanyBolygo[player()] < 15, 292, "BirodalomHanyBolygo[EN]<15");
         const int e = pick_random_other_empire(0, 0, 0);
         st_bAddNewAzonosito(own_planet(), 1021);
-        const int p = st_bSearch(-e, 0);
+        // Quiet: the story's own check names what is missing.
+        const int p = st_bSearch(-e, 1);
         RND_CHECK(p, 297, "b2");
         st_bAddNewAzonosito(p, 1022);
         post(1021, 20);

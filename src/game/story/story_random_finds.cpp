@@ -202,7 +202,8 @@ void story_129(bool setup)
     if (st_vGet(1298) == 0 && player_fleet_arrived_at(1291)) {
         set_story_value(1298, 1);
         BolygoInfoRemove(st_bSearch(1291, 0), -1291, false);
-        // The reward stays the technology that was offered.
+        // Value 1291 holds the find's technology: the find keeps it as the reward rather than
+        // putting invention 1 in its place, which would hand out whatever invention 1 is.
         post(1296);
         start_story_counter(1291, 20);
         set_story_value(1294, 0);

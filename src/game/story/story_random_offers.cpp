@@ -32,7 +32,8 @@ void story_170(bool setup)
         if (st_vGet(1709) == 2) remove_messages_with_id(camp3(1702, 4702));
     }
     if (answered(1701, 2) || answered(1702, 2)) {
-        // The second offer is paid once, with no more than the player has.
+        // The second offer asks for what the player can pay, up to the price: it is charged
+        // once, and an empty or overdrawn account is never "charged" money into it.
         int paid = price;
         if (answered(1702, 2)) paid = std::clamp(static_cast<int>(available_money(player(), 0)), 0, price);
         if (paid > 0) CHANGE_MONEY_LOGGED(player(), -1, -static_cast<double>(paid));

@@ -128,7 +128,8 @@ void story_127(bool setup)
     if (!counter_stopped(1271)) return;
     disable_story_spy_mission(1271);
     const int mission = story_spy_mission_type(1271);
-    RND_CHECK(mission, 1234, "i<MAX_STORY_KEMKULDETES");
+    // The mission table is the program's own: a story mission missing from it is a fault of the program.
+    if (!mission) assertion_failed("st_rnd", 1234, "i<MAX_STORY_KEMKULDETES");
     const int me = player();
     if (me < 1 || me > 8) return end();
     KemTipus* spy = nullptr;
@@ -223,7 +224,7 @@ void enlist_shape_changers()
         r.sXP = RANDOM_RANGE_LOGGED(4, spy_level_xp[r.sRang - 1], spy_level_xp[r.sRang]);
         spy_table[player()][s] = r;
         DispatchGuard = 1;
-        add_spy_report(2, s, 0, 0, 0, 0, 0, 0, 0);
+        add_spy_report(2, s, 0, 0, 0, 0, player(), 0, 0);
         DispatchGuard = 0;
     }
 }

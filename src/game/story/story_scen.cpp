@@ -25,26 +25,20 @@ bool counter_stopped(int32_t id)
 int player() { return story_empire(); }
 bool alive(int empire) { return empire >= 1 && empire <= 18 && BirodalomEl[empire] != 0; }
 
-// A goal's input that the scenario did not supply: the goal cannot be played, but the game can.
-[[noreturn]] void missing_input(const char* what, int32_t id)
+// A goal's input that the scenario did not supply ends the goal, not the program: scenario
+// files come from outside, and the game can go on without its goal.
+void need(bool supplied, int line, const char* expression)
 {
-    story_error("Goal story %d lacks its %s %d", current_story_number, what, id);
-    throw CStoryWinException{current_story_number};
+    if (!supplied) story_check_failed("st_scen", line, expression);
 }
-int32_t need_value(int32_t id)
+int32_t need_value(int32_t id, int line, const char* expression)
 {
     int32_t v = st_vGet(id);
-    if (v == 0) missing_input("value", id);
+    need(v != 0, line, expression);
     return v;
 }
-void need_planet(int32_t id)
-{
-    if (!st_bSearch(id, 1)) missing_input("planet", id);
-}
-void need_fleet(int32_t id)
-{
-    if (!st_fSearch(id, 1)) missing_input("fleet", id);
-}
+void need_planet(int32_t id, int line, const char* expression) { need(st_bSearch(id, 1) != 0, line, expression); }
+void need_fleet(int32_t id, int line, const char* expression) { need(st_fSearch(id, 1) != 0, line, expression); }
 
 // Later the searches are quiet: an id gone since the start is a goal not met.
 int planet(int32_t id) { return st_bSearch(id, 1); }
@@ -75,7 +69,7 @@ void daily_win(bool (*condition)())
 
 void story_360(bool setup)
 {
-    if (setup) need_fleet(3601);
+    if (setup) need_fleet(3601, 155, "st_fSearch(3601)");
     daily_win([] {
         int f = fleet(3601);
         return f && Flottak[f].fTulaj != 0;
@@ -84,7 +78,7 @@ void story_360(bool setup)
 
 void story_361(bool setup)
 {
-    if (setup) need_value(3611);
+    if (setup) need_value(3611, 177, "st_vGet(3611)");
     daily_win([] {
         for (int32_t id = 3611; id <= 3617; ++id)
             if (st_vGet(id) != 0 && alive(st_vGet(id))) return false;
@@ -94,19 +88,19 @@ void story_361(bool setup)
 
 void story_362(bool setup)
 {
-    if (setup) need_planet(3621);
+    if (setup) need_planet(3621, 208, "st_bSearch(3621)");
     daily_win([] { return player_owns(3621); });
 }
 
 void story_363(bool setup)
 {
-    if (setup) need_fleet(3631);
+    if (setup) need_fleet(3631, 231, "st_fSearch(3631)");
     daily_win([] { return fleet(3631) == 0; });
 }
 
 void story_364(bool setup)
 {
-    if (setup) need_planet(3641);
+    if (setup) need_planet(3641, 254, "st_bSearch(3641)");
     const int p = planet(3641);
     bool arrived = p && StoryEventFlags.flags[EV_FLEET_ARRIVED] &&
                    StoryEventFlags.ArrivedTargetKind == TARGET_PLANET && StoryEventFlags.ArrivedTarget == p &&
@@ -117,7 +111,7 @@ void story_364(bool setup)
 
 void story_365(bool setup)
 {
-    if (setup) need_planet(3651);
+    if (setup) need_planet(3651, 278, "st_bSearch(3651)");
     daily_win([] {
         int p = planet(3651);
         return p && Bolygok[p].pFelderites[player()] > 0;
@@ -126,34 +120,34 @@ void story_365(bool setup)
 
 void story_366(bool setup)
 {
-    if (setup) start_story_counter(3661, need_value(3661));
+    if (setup) start_story_counter(3661, need_value(3661, 298, "st_vGet(3661)"));
     if (counter_stopped(3661)) end_story(0, true);
 }
 
 void story_367(bool setup)
 {
-    if (setup) need_value(3671);
+    if (setup) need_value(3671, 323, "st_vGet(3671)");
     daily_win([] { return available_money(player(), 0) > st_vGet(3671); });
 }
 
 void story_368(bool setup)
 {
-    if (setup) need_value(3681);
+    if (setup) need_value(3681, 343, "st_vGet(3681)");
     daily_win([] { return BirodalomHanyBolygo[player()] > st_vGet(3681); });
 }
 
 void story_369(bool setup)
 {
     if (setup) {
-        need_value(3691);
-        need_planet(3691);
+        need_value(3691, 363, "st_vGet(3691)");
+        need_planet(3691, 364, "st_bSearch(3691)");
     }
     daily_win([] { return player_owns(3691) && Bolygok[planet(3691)].pLakossag > st_vGet(3691); });
 }
 
 void story_370(bool setup)
 {
-    if (setup) need_value(3701);
+    if (setup) need_value(3701, 384, "st_vGet(3701)");
     if (new_day() && !alive(st_vGet(3701))) lose();
 }
 
@@ -179,7 +173,7 @@ void show_time_left()
 void story_371(bool setup)
 {
     if (setup) {
-        start_story_counter(3711, need_value(3711));
+        start_story_counter(3711, need_value(3711, 404, "st_vGet(3711)"));
         set_story_value(3712, 0);
     }
     if (new_day()) show_time_left();
@@ -188,7 +182,7 @@ void story_371(bool setup)
 
 void story_372(bool setup)
 {
-    if (setup) need_fleet(3721);
+    if (setup) need_fleet(3721, 446, "st_fSearch(3721)");
     if (StoryEventFlags.flags[EV_SPACE_WAR_STARTING]) {
         StoryAdat.EnemyNoRetreat = 1;
         StoryAdat.PlayerNoRetreat = 1;
@@ -204,8 +198,8 @@ void story_372(bool setup)
 void story_373(bool setup)
 {
     if (setup) {
-        need_value(3731);
-        need_value(3732);
+        need_value(3731, 470, "st_vGet(3731)");
+        need_value(3732, 471, "st_vGet(3732)");
     }
     if (!new_day()) return;
     int empire = st_vGet(3731), invention = st_vGet(3732);
@@ -216,7 +210,7 @@ void story_373(bool setup)
 
 void story_374(bool setup)
 {
-    if (setup) need_value(3741);
+    if (setup) need_value(3741, 489, "st_vGet(3741)");
     daily_win([] {
         for (int32_t id = 3741; id <= 3747; ++id) {
             int e = st_vGet(id);
@@ -229,8 +223,8 @@ void story_374(bool setup)
 void story_375(bool setup)
 {
     if (setup) {
-        need_value(3751);
-        need_value(3752);
+        need_value(3751, 510, "st_vGet(3751)");
+        need_value(3752, 511, "st_vGet(3752)");
     }
     if (!new_day() || st_bSearch(-st_vGet(3751), 1) != 0) return;
     if (BirodalomHanyBolygo[player()] > st_vGet(3752))

@@ -27,7 +27,7 @@ int nearest_unowned(int h, int not1, int not2)
     for (int p = 1; p <= HanyBolygo; ++p) {
         if (p == h || p == not1 || p == not2 || Bolygok[p].pTulaj != 0 || !planet_known(p)) continue;
         int d = static_cast<int>(
-            std::sqrt(static_cast<float>(story_distance2(Bolygok[p].px, Bolygok[p].py, Bolygok[h].px, Bolygok[h].py))));
+            std::sqrt(static_cast<float>(story_difference_distance2(Bolygok[p].px, Bolygok[p].py, Bolygok[h].px, Bolygok[h].py))));
         if (!best || d < best_distance) best = p, best_distance = d;
     }
     return best;

@@ -30,7 +30,8 @@ void require_human(int line)
 bool met(int e) { return BirodalomIsmeri[player()][e] != 0; }
 // A console start with a stage number skips the start step.
 bool fresh_start(bool just_started) { return just_started && StorylineTrigger == 0; }
-// A story planet the campaign start guarantees; without it the storyline cannot go on.
+// A story planet the campaign start guarantees. A saved game may still lack it: the storyline
+// then ends by its check, and the program goes on.
 int required_planet(int32_t id, int line)
 {
     const int p = st_bSearch(id, 1);
@@ -63,14 +64,14 @@ void clear_demand_planets()
     for (int p = 1; p <= HanyBolygo; ++p) {
         if (Bolygok[p].pTulaj != player() || !carries_demand_info(p)) continue;
         if (planet_has_info(p, 8001)) {
-            BolygoElfoglal(p, 0);
+            SetBolygoTulaj(p, 0, -1);
             BolygoInfoRemove(p, 8001, false);
             continue;
         }
         Bolygok[p].pLakossag -= 9200;
         if (Bolygok[p].pLakossag < 300) {
             Bolygok[p].pLakossag = 0;
-            BolygoElfoglal(p, 0);
+            SetBolygoTulaj(p, 0, -1);
         }
         BolygoInfoRemove(p, 8002, false);
     }

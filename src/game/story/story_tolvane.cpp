@@ -43,8 +43,8 @@ void drop() { end_story(0, false); }
 std::string text(int id) { return get_string_by_id(5, id); }
 // Campaign 3 tells the same events in its own words.
 int variant(int id) { return CAMP == 3 ? id + 1000 : id; }
-#define CHECK(condition) \
-    if (!(condition)) story_check_failed("st_tolvane", __LINE__, #condition)
+#define CHECK(condition, line, text)                                                                                   \
+    if (!(condition)) story_check_failed("st_tolvane", line, text)
 
 // ---- the convoys ---------------------------------------------------------------------------
 
@@ -213,7 +213,7 @@ void story_305(bool setup)
     }
     if (answered(3051, 3)) {
         const int f = st_fSearch(st_vGet(3051), 0);
-        CHECK(f);
+        CHECK(f, __LINE__, "f");
         set_story_value(3052, 1);
         money(-14000);
         set_radar_fleet(f);
@@ -225,7 +225,7 @@ void story_305(bool setup)
     if (answered(3051, 4)) start_story_counter(3053, 60);
     if (counter_stopped(3053)) {
         const int f = st_fSearch(st_vGet(3051), 0);
-        CHECK(f);
+        CHECK(f, 348, "f");
         post(3051, 100);
         set_message_alias_text(1, Flottak[f].fNev);
     }
@@ -301,7 +301,7 @@ void story_308(bool setup)
     if (setup) {
         const int e = pick_random_other_living_empire(5, 1, 3);
         set_story_value(3081, e);
-        CHECK(e);
+        CHECK(e, 445, "bir");
         post(3081, 100);
         set_message_alias_text(1, empire_names[e].c_str());
     }
@@ -310,7 +310,7 @@ void story_308(bool setup)
         const int e = st_vGet(3081);
         int marked = 0;
         for (int draw = 0; draw < 100 && marked < 4; ++draw) {
-            const int p = st_bSearch(-e, 1);
+            const int p = st_bSearch(-e, 0);
             const bool seen = p && planet_has_info(p, -3081);
             story_log("Bolygo found: %d, info: %d", p, seen ? 1 : 0);
             if (!p || seen) continue;
@@ -332,16 +332,16 @@ void story_308(bool setup)
 // ---- 309, 310, 311: the ways to the upgrade trader --------------------------------------------
 
 // The first of the three to start keeps the others out for the rest of the game.
-#define TOLVANE_GATE()               \
-    do {                             \
-        CHECK(!st_vGet(3099));       \
-        set_story_value(3099, 1);    \
+#define TOLVANE_GATE(line)                                                                                             \
+    do {                                                                                                               \
+        CHECK(!st_vGet(3099), line, "!st_vGet(3099)");                                                                 \
+        set_story_value(3099, 1);                                                                                      \
     } while (0)
 
 void story_309(bool setup)
 {
     if (setup) {
-        TOLVANE_GATE();
+        TOLVANE_GATE(525);
         post(3091, 120);
     }
     if (counter_stopped(3091)) post(3091, 120);
@@ -372,15 +372,15 @@ void story_310(bool setup)
     const int e = player();
     if (e < 1 || e > 8) return;
     if (setup) {
-        CHECK(!st_vGet(3099));
-        CHECK(spy_slot_count[e] < SPY_SLOTS);
+        CHECK(!st_vGet(3099), 564, "!st_vGet(3099)");
+        CHECK(spy_slot_count[e] < SPY_SLOTS, 565, "OsszHanyKem[EN]<MAXHANYKEM");
         set_story_value(3099, 1);
         post(3092, 120);
         set_story_value(3101, 0);
     }
     if (answered(3092, 2)) {
         const int s = recruit_spy(e);
-        CHECK(s > 0);
+        CHECK(s > 0, 580, "i>0");
         KemTipus& k = spy_table[e][s];
         k = KemTipus{};
         k.sStatusz = 1;
@@ -425,12 +425,12 @@ void story_310(bool setup)
 void story_311(bool setup)
 {
     if (setup) {
-        TOLVANE_GATE();
+        TOLVANE_GATE(654);
         if (BirodalomHanyBolygo[std::clamp(player(), 0, 18)] <= 3) return drop();
         play_story_video(get_string_by_id(6, 3094).c_str());
         post(3094);
         const int trader = create_story_fleet(text(4041).c_str(), 9, 4041, 0.03f, 1, 0);
-        CHECK(trader);
+        CHECK(trader, __LINE__, "f");
         const StoryFleetPlacementRecord at = StoryFleetPlacement;
         order_fleet_move(trader, MOVE_GO, TARGET_PLANET, static_cast<float>(at.planet), 0);
         set_fleet_always_visible(4041);
@@ -444,7 +444,7 @@ void story_311(bool setup)
     }
     if (space_war_start_has_story_fleet(3111) && space_war_start_has_story_fleet(4041)) {
         const int trader = st_fSearch(4041, 1);
-        CHECK(trader);
+        CHECK(trader, 681, "f0");
         const float tx = Flottak[trader].fX, ty = Flottak[trader].fY;
         for (int f = 1; f <= FleetCount; ++f) {
             if (!fleet_in_use(f) || Flottak[f].fTulaj != player()) continue;
@@ -496,7 +496,7 @@ void story_312(bool setup)
     if (setup) {
         // An offer about no planet would be empty: a player without planets ends it here.
         const int b = random_own_planet();
-        CHECK(b);
+        CHECK(b, __LINE__, "b");
         st_bAddNewAzonosito(b, 3121);
         post(3120, 100);
         set_message_alias_text(1, planet_name(b));
@@ -505,7 +505,7 @@ void story_312(bool setup)
         if (answered(m, 2)) {
             money(-2000);
             const int p = st_bSearch(3121, 0);
-            CHECK(p);
+            CHECK(p, __LINE__, "b");
             BolygoInfoAdd(p, 3120, true);
             return finish();
         }
@@ -514,7 +514,7 @@ void story_312(bool setup)
     }
     if (counter_stopped(3120)) {
         const int p = st_bSearch(3121, 0);
-        CHECK(p);
+        CHECK(p, __LINE__, "b");
         post(3121, 50);
         set_message_alias_text(1, planet_name(p));
     }
@@ -523,7 +523,7 @@ void story_312(bool setup)
 void story_313(bool)
 {
     const int b = random_own_planet();
-    CHECK(b);
+    CHECK(b, 796, "b");
     st_bAddNewAzonosito(b, 3130);
     BolygoInfoAdd(b, 3130, true);
     post(variant(3130));
@@ -535,7 +535,7 @@ void story_314(bool setup)
 {
     if (setup) {
         const int b = random_own_planet();
-        CHECK(b);
+        CHECK(b, 817, "b");
         st_bAddNewAzonosito(b, 3140);
         post(variant(3140));
         set_message_alias_text(1, planet_name(b));

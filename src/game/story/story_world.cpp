@@ -5,6 +5,7 @@
 
 #include "colony/colony.h"
 #include "empire/diplomac.h"
+#include "empire/mi.h"
 #include "empire/spy.h"
 #include "empire/trade.h"
 #include "gamestate/buildings.h"
@@ -20,6 +21,7 @@
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
 #include "gamestate/research.h"
+#include "gamestate/selection.h"
 #include "gamestate/units.h"
 #include "groundbattle/grwar.h"
 #include "info/messages.h"
@@ -54,6 +56,12 @@ void story_operation_failed(const char* expression)
 int story_distance2(float x1, float y1, float x2, float y2)
 {
     int dx = static_cast<int>(x1) - static_cast<int>(x2), dy = static_cast<int>(y1) - static_cast<int>(y2);
+    return dx * dx + dy * dy;
+}
+
+int story_difference_distance2(float x1, float y1, float x2, float y2)
+{
+    int dx = static_cast<int>(x1 - x2), dy = static_cast<int>(y1 - y2);
     return dx * dx + dy * dy;
 }
 
@@ -136,15 +144,14 @@ int st_bSearch(int32_t id, int mode)
     }
     int owner = -id, count = 0;
     for (int p = 1; p <= HanyBolygo; ++p) count += Bolygok[p].pTulaj == owner && planet_known(p);
-    // Inside a story a search that finds nothing ends the story: planet 0 is no planet.
-    if (count == 0 && mode != 1 && StoryBlockDepth > 0) {
+    if (count == 0 && mode != 1) {
+        if (id == 0 && StoryBlockDepth > 0)
+            story_check_failed("story", __LINE__, "!(k==0 && (BolygoAzonosito==0) && (deb!=TEST))");
         story_error("bSearch(%d) failed in %d", id, current_story_number);
-        story_check_failed("story", __LINE__, "!(k==0 && (deb!=TEST))");
+        // A story that went on with planet 0 would act on the planet template: it ends here.
+        if (StoryBlockDepth > 0) throw CStoryWinException{current_story_number};
     }
-    if (count == 0) {
-        if (mode != 1) story_error("bSearch(%d) failed in %d", id, current_story_number);
-        return 0;
-    }
+    if (count == 0) return 0;
     int c = RANDOM_RANGE_LOGGED(mode == 2 ? 2 : 5, 1, count);
     for (int p = 1; p <= HanyBolygo; ++p)
         if (Bolygok[p].pTulaj == owner && planet_known(p) && --c == 0) return p;
@@ -164,7 +171,7 @@ int st_bGetNearest(int x, int y, int owner)
     int best = 0, best_distance = 0;
     for (int p = 1; p <= HanyBolygo; ++p) {
         if ((owner != -1 && Bolygok[p].pTulaj != owner) || !planet_known(p)) continue;
-        int d = story_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
+        int d = story_difference_distance2(Bolygok[p].px, Bolygok[p].py, static_cast<float>(x), static_cast<float>(y));
         if (best && d >= best_distance) continue;
         best = p;
         best_distance = d;
@@ -180,7 +187,7 @@ int st_fGetNearest(int x, int y, int owner)
     int best = 0, best_distance = 0;
     for (int f = 1; f <= FleetCount; ++f) {
         if (!fleet_in_use(f) || (owner != 0 && Flottak[f].fTulaj != owner)) continue;
-        int d = story_distance2(Flottak[f].fX, Flottak[f].fY, static_cast<float>(x), static_cast<float>(y));
+        int d = story_difference_distance2(Flottak[f].fX, Flottak[f].fY, static_cast<float>(x), static_cast<float>(y));
         if (best && d >= best_distance) {
             game_log("not taking %d (dist %d)", f, d);
             continue;
@@ -195,6 +202,8 @@ int st_fGetNearest(int x, int y, int owner)
 
 bool is_point_in_own_radar_range(int x, int y, int flags)
 {
+    // The radar reach follows research made since the last galaxy step.
+    update_empire_tech_factors();
     if (!story_empire_ok(story_empire())) return false;
     if (flags & 1)
         for (int p = 1; p <= HanyBolygo; ++p) {
@@ -227,7 +236,14 @@ int distance_to_empire_planets_from(float x, float y, int empire)
 int distance_to_empire_planets(int planet, int empire)
 {
     if (!story_planet_ok(planet)) return 1000000;
-    return distance_to_empire_planets_from(Bolygok[planet].px, Bolygok[planet].py, empire);
+    if (empire == -1) empire = story_empire();
+    int best = 1000000;
+    for (int p = 1; p <= HanyBolygo; ++p) {
+        if (Bolygok[p].pTulaj != empire || !planet_known(p)) continue;
+        int d2 = story_difference_distance2(Bolygok[p].px, Bolygok[p].py, Bolygok[planet].px, Bolygok[planet].py);
+        best = std::min(best, static_cast<int>(std::sqrt(static_cast<float>(d2))));
+    }
+    return best;
 }
 
 // ---- story fleets -----------------------------------------------------------------------------
@@ -458,13 +474,9 @@ void give_story_fleets_to_other_empires(int count)
         if (!p) continue;
         int f = create_story_fleet("", e, 0, 0, 2, p);
         if (!f) continue;
-        int slot = 4;
-        for (int d = 1; d <= DesignCount[e] && Tervek[e]; ++d)
-            if (Tervek[e][d].tTipus > 0 && Tervek[e][d].tAlap == 13) {
-                slot = d;
-                break;
-            }
-        add_units_to_story_fleet(-f, slot, count);
+        // The colonization design the empire's computer player keeps, else slot 4.
+        const int kept = mTerv1[e][13];
+        add_units_to_story_fleet(-f, kept > 0 && kept <= DesignCount[e] ? kept : 4, count);
     }
 }
 
@@ -555,6 +567,7 @@ void destroy_planet(int planet)
     if (!story_planet_ok(planet)) return;
     BolygoElfoglal(planet, 0);
     hide_planet_from_all(-planet);
+    if (planet == AktPlanet && star_map_hooks.move_selection_off_planet) star_map_hooks.move_selection_off_planet(planet);
 }
 
 namespace {

@@ -31,6 +31,8 @@ bool story_empire_ok(int empire);
 void story_operation_failed(const char* expression);
 // Squared distance with each coordinate truncated first.
 int story_distance2(float x1, float y1, float x2, float y2);
+// Squared distance of the coordinate differences, each truncated: the stories' usual measure.
+int story_difference_distance2(float x1, float y1, float x2, float y2);
 // Above 0 a story planet; 0 or below minus a raw planet number. 0 when none.
 int story_raw_or_story_planet(int32_t id);
 // Above 0 a story fleet, 0 a random fleet of the story empire, below 0 minus a raw index.

@@ -1,5 +1,6 @@
 #include "surface/soldier_speech.h"
 
+#include "audio/sound.h"
 #include "surface/colony3d.h"
 
 SpeechBank ground_speech;
@@ -66,5 +67,7 @@ std::vector<SoldierSpeechFile> soldier_speech_files()
 
 void register_soldier_speech()
 {
-    for (const SoldierSpeechFile& s : soldier_speech_files()) add_speech_sample(ground_speech, s.file, s.key, s.category);
+    take_speech_setting();
+    for (const SoldierSpeechFile& s : soldier_speech_files())
+        add_speech_sample(ground_speech, s.file, s.key, s.category);
 }

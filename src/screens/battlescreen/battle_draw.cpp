@@ -34,6 +34,7 @@
 #include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
+#include "shell/topbar.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
 #include "starmap/scene.h"
@@ -194,7 +195,8 @@ Vec3 towards_viewer()
     world_to_view(Vector3{1, 0, 0}, v[0]);
     world_to_view(Vector3{0, 1, 0}, v[1]);
     world_to_view(Vector3{0, 0, 1}, v[2]);
-    Vec3 d{o.z - v[0].z, o.z - v[1].z, o.z - v[2].z};
+    // The view looks down -z: a step towards the eye raises the view depth.
+    Vec3 d{v[0].z - o.z, v[1].z - o.z, v[2].z - o.z};
     const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     return l > 1e-6f ? Vec3{d.x / l, d.y / l, d.z / l} : Vec3{1, 0, 0};
 }
@@ -237,10 +239,31 @@ void scene_step(SpaceBattle& b, bool simulated)
     if (b.planet_side != -1) animate_hit_marks(scene.fx, b.step_count);
 }
 
+bool scene_shows(const SpaceBattle& b)
+{
+    return battle_scene.attached && battle_scene.slot >= 0 && &b == &space_battles[battle_scene.slot];
+}
+
 void scene_gun_hit(SpaceBattle& b, const Vec3& hit, const Vec3& shooter)
 {
-    if (!battle_scene.attached || battle_scene.slot < 0 || &b != &space_battles[battle_scene.slot]) return;
+    if (!scene_shows(b)) return;
     spawn_hit_mark(scene.fx, b.step_count, hit, shooter);
+}
+
+void scene_impact_flash(SpaceBattle& b, int entity)
+{
+    if (!scene_shows(b) || entity < 0 || entity >= entity_limit(b)) return;
+    emit_impact_flash(b.entities[static_cast<size_t>(entity)], scene.pools, towards_viewer());
+}
+
+void scene_flash(SpaceBattle& b, const Vec3& at, float size)
+{
+    if (scene_shows(b)) emit_flash(scene.pools, platform::crt_rand() % 3, size, at);
+}
+
+void scene_cue(SpaceBattle& b, int cue, int volume)
+{
+    if (scene_shows(b)) play_battle_cue(cue, volume);
 }
 
 void sync_effect_boxes()
@@ -856,6 +879,9 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     load_weapon_group_bar(b, scene.root);
     battle_scene_hooks.step = scene_step;
     battle_scene_hooks.gun_hit = scene_gun_hit;
+    battle_scene_hooks.impact_flash = scene_impact_flash;
+    battle_scene_hooks.flash = scene_flash;
+    battle_scene_hooks.cue = scene_cue;
     set_model_folder("vector/");
     set_texture_folder("textures/");
 
@@ -1137,14 +1163,18 @@ void handle_battle_view_mouse(SpaceBattle& b, int slot)
                     float x, y;
                     if (!e.active || e.side != b.local_side || e.selected) continue;
                     if (!battle_point_on_screen(e.position, x, y)) continue;
-                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) e.selected = 1;
+                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+                        e.selected = 1;
+                        answer_selection(b, i);
+                    }
                 }
                 recount_battle_selection(b);
             } else if (m.hover_kind != 0) {
                 if (!shift_down) clear_battle_selection(b);
-                if (m.hover_kind == 1)
+                if (m.hover_kind == 1) {
                     toggle_entity_selection(b, m.hover_index);
-                else
+                    if (!b.entities[static_cast<size_t>(m.hover_index)].retreating) answer_selection(b, m.hover_index);
+                } else
                     toggle_gun_selection(b, m.hover_index);
             } else if (!shift_down) {
                 clear_battle_selection(b);
@@ -1202,6 +1232,8 @@ void draw_space_battles()
     Vec3 drag_target, drag_foot;
     const bool height_drag = battle_scene.mouse.right_down && height_drag_target(b, drag_target, drag_foot);
     update_height_marker(b, scene.height_rings, height_drag, drag_foot, drag_target, scene.lines);
+    // The tooltip's box and the top bar's frames, queued for the render below.
+    draw_status_line();
     attach_box_lines(scene.lines_box, scene.lines.data(), static_cast<int>(scene.lines.size()));
     update_weapon_group_bar(b, c.centre_x);
 

@@ -199,6 +199,17 @@ int play_explosion_step(const BattleEntity& e, BattleEffects& fx, BattleParticle
     return -1;
 }
 
+void emit_impact_flash(const BattleEntity& e, BattleParticlePools& pools, Vec3 towards_viewer)
+{
+    const float s = model_size(e);
+    auto offset = [s] { return (static_cast<float>(crt_rand() % 1000) / 500 - 1) * IMPACT_FLASH_REACH * s; };
+    const float ox = offset(), oy = offset(), oz = offset();
+    const float lift = IMPACT_FLASH_LIFT * s;
+    emit_flash(pools, 0, IMPACT_FLASH_SIZE * s,
+               {e.position.x + towards_viewer.x * lift + ox, e.position.y + towards_viewer.y * lift + oy,
+                e.position.z + towards_viewer.z * lift + oz});
+}
+
 bool lightning_target(const SpaceBattle& b, int row, int index, Vec3& from, Vec3& to)
 {
     if (row < 0 || row >= SHOT_ROWS || index < 0 || index >= static_cast<int>(b.shots[row].size())) return false;

@@ -67,6 +67,12 @@ void emit_engine_exhaust(const SpaceBattle& battle, const std::vector<matrix33>&
 // out. Returns the cue to play (-1 none): 0..2 big blasts, 8..13 chain blasts.
 int play_explosion_step(const BattleEntity& e, BattleEffects& fx, BattleParticlePools& pools, Vec3 towards_viewer);
 
+// A shot's impact flash on the hull it struck: a white-hot flash (pool 0) of 10 model sizes
+// (the explosions' 35 is a whole burst), stood out towards the viewer as their flashes are, at
+// a spot up to half the hull's reach (1000 model sizes) off its centre on each axis.
+constexpr float IMPACT_FLASH_SIZE = 10, IMPACT_FLASH_REACH = 500, IMPACT_FLASH_LIFT = 400;
+void emit_impact_flash(const BattleEntity& e, BattleParticlePools& pools, Vec3 towards_viewer);
+
 // Where the chain lightning of shot record (row, index) strikes: its target entity; false when
 // the record is not a live lightning at an alive entity.
 bool lightning_target(const SpaceBattle& battle, int row, int index, Vec3& from, Vec3& to);

@@ -11,7 +11,20 @@ namespace {
 
 bool local_ship(const SpaceBattle& b, const BattleEntity& e) { return e.active && e.selected && e.side == b.local_side; }
 
+// A sender that is a ship (not a base or an object) answers its order.
+void answer_order(SpaceBattle& b, int entity, int voice)
+{
+    if (b.entities[static_cast<size_t>(entity)].model_row < 8) battle_voice(b, crew_voice(entity), voice);
+}
+
 } // namespace
+
+void answer_selection(SpaceBattle& b, int i)
+{
+    if (i < 0 || i >= entity_limit(b)) return;
+    const BattleEntity& e = b.entities[static_cast<size_t>(i)];
+    if (e.side == b.local_side) answer_order(b, i, VOICE_SELECTION);
+}
 
 Vec3 snap_height_target(const SpaceBattle& b, Vec3 p)
 {
@@ -21,7 +34,7 @@ Vec3 snap_height_target(const SpaceBattle& b, Vec3 p)
     return grid_to_world(b, c[0], c[1], c[2]);
 }
 
-bool issue_orders_to_selected_ships(const SpaceBattle& b, int slot, const ViewOrder& o)
+bool issue_orders_to_selected_ships(SpaceBattle& b, int slot, const ViewOrder& o)
 {
     const bool auto_battle = b.local_side >= 0 && b.local_side < BATTLE_SIDES && b.sides[b.local_side].computer_controlled;
     if (auto_battle || b.finished || b.leaving || o.flying) return false;
@@ -34,6 +47,7 @@ bool issue_orders_to_selected_ships(const SpaceBattle& b, int slot, const ViewOr
                 if (!local_ship(b, b.entities[static_cast<size_t>(i)])) continue;
                 int32_t e = i;
                 Multi_Send(CMD_BATTLE_ATTACK_SHIP, EN, {cmd_field(e), cmd_field(target), cmd_field(battle)});
+                answer_order(b, i, VOICE_ATTACK);
             }
             if (b.planet_side == b.local_side)
                 for (int g = 0; g < static_cast<int>(b.guns.size()); ++g) {
@@ -47,6 +61,7 @@ bool issue_orders_to_selected_ships(const SpaceBattle& b, int slot, const ViewOr
                 if (!local_ship(b, b.entities[static_cast<size_t>(i)])) continue;
                 int32_t e = i;
                 Multi_Send(CMD_BATTLE_ATTACK_GUN, EN, {cmd_field(e), cmd_field(target), cmd_field(battle)});
+                answer_order(b, i, VOICE_ATTACK);
             }
         }
         return false;
@@ -62,6 +77,7 @@ bool issue_orders_to_selected_ships(const SpaceBattle& b, int slot, const ViewOr
         int32_t ei = i;
         Multi_Send(CMD_BATTLE_MOVE_SHIP, EN,
                    {cmd_field(to.x), cmd_field(to.y), cmd_field(to.z), cmd_field(ei), cmd_field(battle)});
+        answer_order(b, i, VOICE_MOVE);
         if (o.editor_first_only) break;
     }
     return false;

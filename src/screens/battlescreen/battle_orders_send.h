@@ -20,9 +20,12 @@ struct ViewOrder {
     bool flying = false;  // a camera flight runs
     bool editor_first_only = false;
 };
-// A right release over the view: 112, 113, 115, 116 or 110 commands for the selection. True
-// when weapon-group fire found a weapon to fire (the fire mode then ends).
-bool issue_orders_to_selected_ships(const SpaceBattle& battle, int slot, const ViewOrder& order);
+// A right release over the view: 112, 113, 115, 116 or 110 commands for the selection; the
+// ships answer with their move or attack voice (battle_voice). True when weapon-group fire
+// found a weapon to fire (the fire mode then ends).
+bool issue_orders_to_selected_ships(SpaceBattle& battle, int slot, const ViewOrder& order);
+// A ship of the local side the player picked answers with its selection voice.
+void answer_selection(SpaceBattle& battle, int entity);
 // The height drag's destination: the cell of the point, its height cell kept off the grid's
 // top and bottom layers, back to the cell's centre.
 Vec3 snap_height_target(const SpaceBattle& battle, Vec3 point);

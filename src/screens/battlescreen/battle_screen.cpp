@@ -68,7 +68,7 @@ SoundCue* battle_cue_table() { return cues_loaded ? battle_cues : nullptr; }
 void play_battle_cue(int cue, int volume)
 {
     if (!cues_loaded || cue < 0 || cue >= BATTLE_CUES) return;
-    battle_cues[cue].volume = volume;
+    if (volume >= 0) battle_cues[cue].volume = volume;
     play_sound_cue(battle_cues[cue], false);
 }
 

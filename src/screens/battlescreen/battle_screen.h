@@ -19,7 +19,8 @@ void define_battle_menu();
 void run_space_battle_screen();
 void leave_space_battle();
 void battle_keyboard(int code, int character, bool down);
-// Plays one of the screen's 42 cues at the volume (percent); nothing before they are loaded.
+// Plays one of the screen's 42 cues at the volume (percent; -1 keeps the cue's own); nothing
+// before they are loaded.
 void play_battle_cue(int cue, int volume);
 // The screen's cue records while they are loaded, else null.
 SoundCue* battle_cue_table();

@@ -247,6 +247,13 @@ void surface_click()
     }
     if (mouse_released) {
         surface_view.drag_selecting = false;
+        // A selection made with the left button answers (mines do not).
+        if (cs.left_was_held && w)
+            for (int s = 0; s < w->hanytank(); ++s)
+                if (const TankGroup* g = w->group(s); g && (g->flags & TG_SELECTED)) {
+                    if (g->owner == EN && !(g->flags & TG_MINE)) play_speech(ground_speech, s % 3 + 1, 1);
+                    break;
+                }
         return;
     }
     if (!cs.PlacingBuilding && mouse_left_down && !mouse_right_down && !surface_view.drag_selecting) {

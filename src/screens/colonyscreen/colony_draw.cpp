@@ -43,13 +43,14 @@ ColonyScreenState& cs = colony_screen;
 GrWar* shown_war() { return ground_war(current_planet); }
 bool live(const TankGroup& g) { return !(g.flags & (TG_DEAD | TG_REMOVED)); }
 
-// A landing group of the local empire (of anyone with no local empire) waits to be placed.
-bool own_landing_waits(const GrWar* w)
+// A landing group of the local empire (of anyone with no local empire, or with `anyone`)
+// waits to be placed.
+bool own_landing_waits(const GrWar* w, bool anyone = false)
 {
     if (!w) return false;
     for (int s = 0; s < w->hanytank(); ++s) {
         const TankGroup* g = w->group(s);
-        if (g && (g->flags & TG_LANDING) && (EN == -1 || g->owner == EN)) return true;
+        if (g && (g->flags & TG_LANDING) && (anyone || EN == -1 || g->owner == EN)) return true;
     }
     return false;
 }
@@ -86,7 +87,11 @@ void draw_health_bar(int x, int y, float ratio)
 void draw_building_buttons()
 {
     const int P = current_planet;
-    const int b = colony_action_building();
+    // The turrets of one building of ours stand for that building; any other selection of
+    // groups shows the selected building's buttons only.
+    const GrWar* w = shown_war();
+    const int turrets = w && colony_planet_own() ? selected_turrets_building(*w) : 0;
+    const int b = turrets ? turrets : SelectedBuilding;
     if (b <= 0 || b > BuildingCount[P] || !Buildings[P]) return;
     const SurfaceBuilding& e = Buildings[P][b];
     if (!colony_planet_own() || colony_planet_in_battle() || (e.flags & eMaffia)) return;
@@ -176,8 +181,8 @@ void draw_colony_scene_layer(int)
     if (const GrWar* w = shown_war()) draw_ground_battle_overlays(*w);
     draw_scorch_marks();
     draw_rain();
-    // Troops waiting to land on a foreign planet see the edge of its occupied ground.
-    if (!colony_planet_own() && own_landing_waits(shown_war())) draw_colony_outline(current_planet);
+    // Troops waiting to land on a foreign planet, anyone's, show the edge of its occupied ground.
+    if (!colony_planet_own() && own_landing_waits(shown_war(), true)) draw_colony_outline(current_planet);
     if (surface_weather_state.clear_sky) draw_lens_flare(surface_view.sun_x, surface_view.sun_y, 160.0f);
 }
 

@@ -2,6 +2,7 @@
 // 31 mouse zones with their enabling rules.
 #include "colonyscreen/colony_screen.h"
 
+#include "audio/sound.h"
 #include "colony/colony.h"
 #include "colony/colony_view.h"
 #include "display/blend.h"
@@ -181,6 +182,8 @@ void leave_placement_mode()
     cs.PlacingBuilding = false;
 }
 
+void clear_colony_prompt() { cs.DemolishBandOpen = cs.RepairBandOpen = false; }
+
 void show_colony_settings_panel()
 {
     cs.SettingsPanelOpen = true;
@@ -194,15 +197,22 @@ void enter_colony_view()
     // 1.
     surface_view.jump_x = surface_view.jump_y = -1.0f;
     cs.PendingBuildCommands = 0;
+    surface_view.group_under_cursor = -1;
     cs.MenuPressTime = 0;
     cs.status_shown = false;
+    // The soldiers speak while the sound is on.
+    take_speech_setting();
+    // 2. The battle's projectiles are shared state of the ground battle here, saved and
+    // compared between machines: entering one machine's view leaves them as they are.
     // 3. The ground picture of the planet's surface kind.
     unload_image(1);
     const TerrainMap* map = planet_terrain(current_planet);
     set_image_name(1, map && !map->ground_texture_name.empty() ? map->ground_texture_name.c_str() : "FUV6.BMP");
-    // 4.
+    // 4. The statistics report starts from this visit's losses.
+    if (GrWar* w = shown_war()) w->stats.clear();
     cs.view_preset = 0;
     std::memset(cs.camera_keys, 0, sizeof cs.camera_keys);
+    surface_view.placement_blocked = false;
     cs.DemolishBandOpen = cs.RepairBandOpen = false;
     signal_tutorial_event(7);
     // 5.

@@ -84,6 +84,8 @@ void update_colony_screen_zones();
 void leave_colony_view();
 // Opens the settings panel (the tutorial's script command).
 void show_colony_settings_panel();
+// The demolish and repair confirmations close unanswered (the tutorial's "CLEARCOLONYPROMPT").
+void clear_colony_prompt();
 // The planet shown, its owner and state.
 bool colony_planet_own();
 bool colony_planet_in_battle();

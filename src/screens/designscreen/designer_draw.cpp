@@ -117,11 +117,13 @@ void draw_values()
     std::snprintf(buf, sizeof buf, "%8d", build);
     value_pair(6, 327, 27, 14, buf, 423, 27, 8, 2, 3);
     value_pair(7, 168, 42, 14, std::to_string(d->tAr), 215, 42, 10, 4, 5, ":      ");
-    std::snprintf(buf, sizeof buf, "%4d", count_design_units(EN, 0, SelectedDesign));
+    // The values are the shown design's: a new design or a copy has no units in service yet (the
+    // selected design's count would be another design's), a modified one keeps the selected's.
+    const bool unbuilt = st.Mode == DESIGNER_NEW || st.Mode == DESIGNER_COPY;
+    std::snprintf(buf, sizeof buf, "%4d", unbuilt ? 0 : count_design_units(EN, 0, SelectedDesign));
     value_pair(8, 327, 42, 19, buf, 445, 42, 4, 6, 7);
-    const TervTipus* sel = design_record(EN, SelectedDesign);
-    if (sel && sel->tMaxTank > 0) {
-        std::snprintf(buf, sizeof buf, "%4d", sel->tMaxTank);
+    if (d->tMaxTank > 0) {
+        std::snprintf(buf, sizeof buf, "%4d", d->tMaxTank);
         value_pair(9, 327, 57, 19, buf, 445, 57, 4, 7, 7);
     }
 }

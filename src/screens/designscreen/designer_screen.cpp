@@ -546,6 +546,7 @@ void designer_key_input(int code, int character, bool down)
 {
     if (!down || (text_input_active && text_input_purpose == DESIGNER_NAME_OWNER)) return;
     if (code == platform::VK_UP || code == platform::VK_DOWN) {
+        // While editing, the selection is the design being changed: the arrows leave it.
         if (ListCount < 1 || editing()) return;
         ListPos = std::clamp(ListPos + (code == platform::VK_UP ? -1 : 1), 1, ListCount);
         SelectedDesign = ListDesigns[static_cast<size_t>(ListPos)];

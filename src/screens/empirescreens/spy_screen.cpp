@@ -431,6 +431,7 @@ std::vector<SpyListRow> spy_mission_rows(int slot)
     if (!k) return rows;
     for (int m = 1; m <= SPY_MISSIONS; ++m) {
         if (!spy_missions[m].mEnabled) continue;
+        if (only_spy_mission >= 0 && m != only_spy_mission) continue; // the tutorial's lesson
         if (spy_missions[m].mLevel > k->sRang && !cheat()) continue;
         const int cost = spy_mission_cost(EN, m, 1);
         rows.push_back({spy_mission_names[m], m, available_money(EN, 0) >= cost, 0});

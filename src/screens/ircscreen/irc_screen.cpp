@@ -98,10 +98,11 @@ void host_game()
 
 void join_game()
 {
-    const char* address = irc_screen.fields[IRC_FIELD_ADDRESS].buffer;
-    if (!*address) return;
+    const char* host = irc_screen.fields[IRC_FIELD_ADDRESS].buffer;
+    std::string address;
+    if (!*host || !irc_game_address(host, address)) return;
     int result = 0, error = 0;
-    if (connect_to_host(address, result, error)) {
+    if (connect_to_host(address.c_str(), result, error)) {
         LogonStartScreen(0, 1);
         switch_to(SCREEN_SETUP);
         return;
@@ -112,9 +113,10 @@ void join_game()
 
 void ask_game_info()
 {
-    const char* address = irc_screen.fields[IRC_FIELD_ADDRESS].buffer;
-    if (!info_socket || !info_socket->socket || !*address) return;
-    info_socket->socket->SendTo("info", 5, address, lan_endpoints.broadcast_port);
+    const char* host = irc_screen.fields[IRC_FIELD_ADDRESS].buffer;
+    std::string address;
+    if (!info_socket || !info_socket->socket || !*host || !irc_game_address(host, address)) return;
+    info_socket->socket->SendTo("info", 5, address.c_str(), lan_endpoints.broadcast_port);
 }
 
 bool irc_editor_key(int code)

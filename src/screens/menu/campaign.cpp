@@ -90,8 +90,8 @@ void step_campaign_text(Typewriter& t, bool closing)
         scroll(t);
     }
     // A word that does not fit the rest of the row starts a new one. One longer than a
-    // whole row is typed where it stands and broken at the row's end: the original test,
-    // made before every character, put each of its characters on a row of its own.
+    // whole row is typed where it stands and broken at the row's end, not put on a row
+    // of its own character by character.
     int word = next_word_length(t.source);
     bool word_start = t.column == 0 || t.cells[TYPEWRITER_ROWS - 1][t.column - 1] == ' ';
     if (word_start && word > TYPEWRITER_COLUMNS - t.column && word <= TYPEWRITER_COLUMNS) scroll(t);

@@ -507,7 +507,7 @@ void host_from_menu()
 
 void quit_from_menu()
 {
-    // The original ended here without storing the settings changed in this run.
+    // The settings changed in this run are stored before the program ends.
     save_settings();
     clip_cursor(&saved_cursor_clip);
     log_print(1, "Mouse cursor restored.");
@@ -796,6 +796,7 @@ void enter_main_menu()
     }
     menu.menu_ring = menu.return_to_tutorial_ring ? TutorialRing : TopRing;
     menu.return_to_tutorial_ring = 0;
+    sys_log("Main menu opens on the %s ring", menu.menu_ring == TutorialRing ? "tutorial" : "top");
     menu.scenario_panel_open = menu.scenario_panel_closing = 0;
     menu.leave_animation_active = 0;
     menu.tutorial_start_requested = menu.scenario_start_requested = 0;

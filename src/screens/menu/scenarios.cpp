@@ -206,7 +206,7 @@ bool apply_scenario_description(const char* path, const char* text, size_t size,
         } else if (equal_nocase(key, "pic")) {
             entry.picture = "..\\scenario\\" + value;
         } else if (equal_nocase(key, "desc")) {
-            // The original stopped the program here; one bad file must not end the menu.
+            // One bad file is skipped: it must not end the menu.
             if (desc_lines == SCENARIO_DESC_LINES) {
                 sys_log("Scenario %s skipped: more than %d \"desc\" lines", path, SCENARIO_DESC_LINES);
                 return false;
@@ -226,7 +226,7 @@ bool add_scenario_from_description(const char* path)
     OT2_ASSERT(scenario_list.built); // "ScenarioList!=NULL"
     std::string p(path);
     size_t dot = p.find('.');
-    // The original stopped the program on such a path ("i>0").
+    // A path without an extension is skipped, not fatal ("i>0").
     if (dot == std::string::npos || dot == 0) {
         sys_log("Scenario %s skipped: no extension", path);
         return false;

@@ -42,7 +42,7 @@ extern uint8_t options_from_battle;
 extern int screenshot_counter;
 extern int cheat_toggle_count;
 
-// The window's messages (the window procedure of the original window class).
+// The window's messages: keys, characters, mouse, activation, close and timers.
 void window_procedure(const platform::Event& e);
 
 // Puts an event into the ring; false when the ring is full (the event is dropped).

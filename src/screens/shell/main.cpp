@@ -87,7 +87,7 @@ std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock:
 
 int to_int(const std::string& s) { return std::atoi(s.c_str()); }
 
-// "setup.exe" of the original: an executable set-up program in the game folder.
+// "setup.exe": an executable set-up program in the game folder.
 void run_setup_program()
 {
     for (const char* name : {"setup", "setup.sh", "setup.exe"}) {
@@ -381,8 +381,7 @@ int game_main(int argc, char** argv)
     (void)argc;
     (void)argv;
     if (!platform::acquire_instance_lock()) {
-        // The copy ends at once, as the window test of the original did; on Linux the player at
-        // least learns why nothing opened.
+        // The second copy ends at once, and says why nothing opened.
         const int holder = platform::instance_lock_holder();
         const std::string who = holder > 0 ? "process " + std::to_string(holder) : "another process";
         std::fprintf(stderr, "orvandel2: Orvandel Tessaryne 2 is already running (%s holds %s); this copy ends\n",

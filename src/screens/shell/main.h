@@ -116,9 +116,8 @@ extern int update_running;
 // 1 while draw_frame draws: a picture loaded then must not run game ticks mid-frame.
 extern uint8_t frame_rendering;
 extern int sound_poll_counter;
-extern int input_step_counter;
 extern int cursor_anim_counter;
-extern int transition_tick_counter;
+// transition_tick_counter and input_step_counter: base/screen_state.h (a new game clears them).
 extern int paused_colony_counter;
 
 void update_game();

@@ -169,8 +169,11 @@ void draw_frame()
         tooltip_y = mouse_y;
         tooltip_x = mouse_x;
         const char* text = fleet_tip ? fleet_tip : mouse_zone_record(hovered_zone).tooltip;
-        int width = 6 * (static_cast<int>(std::strlen(text)) + 4);
-        if (tooltip_x + width > 640) tooltip_x = 640 - width;
+        // The box stays whole inside the window: it reaches a unit further right than the
+        // 6 x (length + 4) that the text needs, and 12 below the mouse.
+        const int box_right = tooltip_x + TOOLTIP_BOX_DX + 6 * static_cast<int>(std::strlen(text)) + TOOLTIP_BOX_PAD;
+        if (box_right > 640) tooltip_x -= box_right - 640;
+        if (tooltip_y - 1 + TOOLTIP_BOX_H > 480) tooltip_y = 480 + 1 - TOOLTIP_BOX_H;
         tooltip_zone = hovered_zone;
     } else {
         tooltip_zone = 0;

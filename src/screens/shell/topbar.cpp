@@ -339,6 +339,13 @@ void status_frame(int layer, float x, float y, float w, float h, const int fill[
                    0, 0);
 }
 constexpr int TOOLTIP_FILL[4] = {0, 10, 30, 30}, TOOLTIP_BORDER[4] = {0, 13, 31, 15};
+
+void tooltip_frame(const std::string& tip)
+{
+    status_frame(3, static_cast<float>(tooltip_x + TOOLTIP_BOX_DX), static_cast<float>(tooltip_y - 1),
+                 static_cast<float>(6 * static_cast<int>(tip.size()) + TOOLTIP_BOX_PAD), TOOLTIP_BOX_H, TOOLTIP_FILL,
+                 TOOLTIP_BORDER);
+}
 constexpr int LIST_FILL[4] = {0, 10, 0, 60}, LIST_BORDER[4] = {0, 5, 0, 30};
 
 std::string hovered_tooltip()
@@ -529,9 +536,7 @@ void draw_tooltip_box()
 {
     if (top_bar_snapshot || top_bar_snapshot_partial) return;
     const int layer_before = quad_layer;
-    if (std::string tip = hovered_tooltip(); hovered_zone > 0 && !tip.empty())
-        status_frame(3, static_cast<float>(tooltip_x + 15), static_cast<float>(tooltip_y - 1),
-                     static_cast<float>(6 * static_cast<int>(tip.size()) + 10), 13, TOOLTIP_FILL, TOOLTIP_BORDER);
+    if (std::string tip = hovered_tooltip(); hovered_zone > 0 && !tip.empty()) tooltip_frame(tip);
     quad_layer = layer_before;
 }
 
@@ -544,8 +549,7 @@ void draw_status_line()
     // The options screen draws its status line before its first layer, which empties the
     // queue there: it queues the tooltip's box itself, after its middle layer.
     if (std::string tip = hovered_tooltip(); hovered_zone > 0 && !tip.empty() && current_screen != SCREEN_OPTIONS)
-        status_frame(3, static_cast<float>(tooltip_x + 15), static_cast<float>(tooltip_y - 1),
-                     static_cast<float>(6 * static_cast<int>(tip.size()) + 10), 13, TOOLTIP_FILL, TOOLTIP_BORDER);
+        tooltip_frame(tip);
     if (top_bar_active()) {
         const TopBarList& l = top_bar_list;
         if (screen_list_open) {

@@ -45,6 +45,9 @@ void update_top_bar_buttons_frame(int);
 void draw_top_bar(int);
 // The end of every in-game screen's render step: tooltip, list frames, dark boxes.
 void draw_status_line();
+// Where the tooltip's box stands: TOOLTIP_BOX_DX right of tooltip_x and a unit above
+// tooltip_y, 6 units a character and TOOLTIP_BOX_PAD more wide, TOOLTIP_BOX_H high.
+constexpr int TOOLTIP_BOX_DX = 15, TOOLTIP_BOX_PAD = 10, TOOLTIP_BOX_H = 13;
 // The tooltip's box, queued for the front layer (the status line queues it on every screen but
 // the options screen, which calls this after its middle layer).
 void draw_tooltip_box();

@@ -19,6 +19,7 @@
 #include "info/tutorial.h"
 #include "ircscreen/irc_screen.h"
 #include "menu/mainmenu.h"
+#include "menu/menu_state.h"
 #include "menu/scenarios.h"
 #include "net/multipl.h"
 #include "net/start.h"
@@ -40,16 +41,14 @@ int input_step_clock = 0;
 int update_running = 0;
 uint8_t frame_rendering = 0;
 int sound_poll_counter = 0;
-int input_step_counter = 0;
 int cursor_anim_counter = 0;
-int transition_tick_counter = 0;
 int paused_colony_counter = 0;
 
 namespace {
 
 bool changing_screens() { return screen_entering || screen_change_pending; }
 
-// The program clock as the original's signed tick arithmetic sees it.
+// The program clock as the signed int the main loop's clocks count in.
 int read_clock() { return static_cast<int>(platform::tick_count()); }
 
 void input_step()
@@ -142,10 +141,14 @@ void install_shell_hooks()
         shift_down = 0;
     };
     tutorial_hooks.reset_interfaces = [] {
+        reset_star_map_ui_state();
         clear_key_queue();
         shift_down = 0;
     };
     tutorial_hooks.research_double_button = research_screen_tutorial_hook;
+    tutorial_hooks.select_made = star_map_selection_made;
+    tutorial_hooks.clear_colony_prompt = clear_colony_prompt;
+    tutorial_hooks.return_to_tutorial_ring = [] { menu.return_to_tutorial_ring = 1; };
     tutorial_hooks.restart_clocks = start_game_clocks;
     net_game_started_hook = network_game_started;
     wait_screen_hooks.cycle = wait_screen_cycle;

@@ -120,6 +120,7 @@ void step_planet_selection(bool forward)
     StarmapMode = 1;
     update_planet_progress_bars();
     start_view_flight(Bolygok[AktPlanet].px, Bolygok[AktPlanet].py, 8);
+    forget_planet_lists();
     reset_top_bar_state();
 }
 

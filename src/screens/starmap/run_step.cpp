@@ -15,6 +15,7 @@
 #include "gamestate/galaxy.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
+#include "gamestate/units.h"
 #include "info/tutorial.h"
 #include "shell/keys.h"
 #include "shell/main.h"
@@ -44,6 +45,15 @@ bool planet_valid(int planet) { return planet >= 1 && planet <= HanyBolygo; }
 bool own_fleet(int fleet) { return fleet_in_use(fleet) && Flottak[fleet].fTulaj == EN; }
 bool fleet_in_battle(int fleet) { return fleet_in_use(fleet) && (Flottak[fleet].special_flags & FSPEC_MARKED); }
 
+// The fleet holds a wormhole ship (design 28), which deploys the wormhole.
+bool carries_wormhole_ship(int fleet)
+{
+    constexpr int WORMHOLE_SHIP_DESIGN = 28;
+    for (int i = 1; i <= ShipCount; ++i)
+        if (ShipList[i].fleet == fleet && ShipList[i].design == WORMHOLE_SHIP_DESIGN) return true;
+    return false;
+}
+
 int next_own_planet(int from, int step)
 {
     const int count = HanyBolygo;
@@ -59,11 +69,7 @@ int next_own_planet(int from, int step)
 void close_production_panel()
 {
     if (!production_panel_open && !(ui.production_panel_animating && ui.production_panel_opening)) return;
-    ui.production_panel_frame = 17;
-    ui.production_panel_opening = false;
-    ui.production_panel_animating = true;
-    production_panel_open = 0;
-    screen_transition_active = 1;
+    start_production_panel_closing();
 }
 
 void open_production_panel()
@@ -113,6 +119,7 @@ void open_planet_transfer()
     ui.fleet_transfer_open = true;
     p.transfer_dirty = true;
     ui.transfer_with_planet = true;
+    transfer_models_listed = fleet_transfer_shown = false;
     transfer_row_count = 0;
     list_scroll = 0;
     scr.planet_transfer_scale = 1.0f;
@@ -159,7 +166,9 @@ void action_production()
     screen_transition_active = 1;
     if (ui.planet_close_up) {
         end_planet_close_up_at_once();
-        ui.saved_view_valid = false; // the camera stays where it is
+        // The camera stays where it is, and nothing brings it back while the panel is open: a
+        // view kept to return to would lock the camera controls at the planet.
+        ui.saved_view_valid = false;
     }
 }
 
@@ -189,6 +198,8 @@ void action_join()
     p.transfer_rebuild = false;
     p.transfer_dirty = true;
     ui.transfer_with_planet = false;
+    transfer_models_listed = fleet_transfer_shown = false;
+    transfer_model_count = 0;
     transfer_row_count = 0;
     list_scroll = 0;
     send_move(AktFleet, MOVE_STAND, TARGET_POINT, 0, 0);
@@ -243,7 +254,7 @@ void run_actions()
         }
         break;
     case 17:
-        if (!single_player_action("deploy wormhole")) break;
+        if (!single_player_action("deploy wormhole") || !carries_wormhole_ship(AktFleet)) break;
         play_cue(0);
         {
             int32_t fleet = AktFleet;
@@ -628,6 +639,13 @@ void check_star_map_fleet_selection()
     if (text_input_active && (text_input_purpose == 21 || text_input_purpose == 22)) cancel_star_map_name_edit();
 }
 
+void star_map_selection_made()
+{
+    // The name edit belongs to the selection before.
+    if (text_input_active && (text_input_purpose == 21 || text_input_purpose == 22)) cancel_star_map_name_edit();
+    if (StarmapMode == 1) update_planet_progress_bars();
+}
+
 bool star_map_editor_key(int code)
 {
     if (text_input_purpose != 21) return false;
@@ -658,10 +676,7 @@ void run_star_map_screen()
         text_input_active = 0;
     }
     if (z >= 1 && z <= 7) run_star_map_camera_zone(z);
-    if (z == 9 && ui.planet_units_open) {
-        ui.planet_units_open = false;
-        z = 0;
-    }
+    if (z == 9 && ui.planet_units_open) ui.planet_units_open = false;
     if (ui.planet_close_up && ((z == 8 && mouse_left_down) || z == 9 || z == 11)) {
         screen_transition_active = 1;
         signal_tutorial_event(22);
@@ -693,11 +708,13 @@ void run_star_map_screen()
     run_actions();
     if (z == 8 && mouse_left_down && mouse_right_down && !text_input_active) start_name_edit();
     if (z == 8 && mouse_released) run_selection_panel_release();
+    // The back button closes the panel unless the tutorial holds it or the panel.
     if (z == 9 && (production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)) &&
-        !tutorial_locks.blocks_production_panel)
+        !tutorial_locks.exit_button && !tutorial_locks.blocks_production_panel)
         close_production_panel();
     run_list_view_zones(z);
     if (z == 9 && (ui.fleet_transfer_open || ui.fleet_designs_open)) {
+        play_cue(0);
         restore_star_map_view();
         ui.fleet_designs_open = false;
         cleanup_after_fleet_transfer();

@@ -331,8 +331,9 @@ struct StarMapUiState {
     int camera_button_state;
     float camera_button_frame;
     int pending_move_type;
-    int pending_split_count;
-    bool colonise_pending, satellite_pending;
+    // The pending split count and the pending colonise and satellite orders are game state's
+    // (`pending_split_count`, `colonise_order_pending`, `satellite_order_pending`): the command
+    // handler that carries them out clears them; entering the screen does too.
     int deferred_screen;
 };
 // Every field cleared, the selection marker shown, the production panel opening.

@@ -10,7 +10,9 @@
 #include "engine3d/screen_layers.h"
 #include "display/panels.h"
 #include "engine3d/models.h"
+#include "engine3d/rotate.h"
 #include "engine3d/texcache.h"
+#include "colony/colony_view.h"
 #include "gamestate/empires.h"
 #include "gamestate/fleets.h"
 #include "gamestate/galaxy.h"
@@ -142,6 +144,14 @@ void draw_capture(int surface, bool keeps_hud)
     transition_capture = !keeps_hud;
     refresh_star_map_overlays();
     create_work_surface(surface);
+}
+
+// The shared layers, the top bar and the two HUD boxes leave the star map's scene together.
+void release_star_map_layers()
+{
+    overlay_restack_before();
+    release_screen_layers();
+    remove_top_bar();
 }
 
 // An eight-step flight back to the view saved before a focus flight.
@@ -314,6 +324,7 @@ void cleanup_after_fleet_transfer()
     if (!ui.fleet_transfer_open) return;
     ui.fleet_transfer_open = false;
     p.transfer_rebuild = true;
+    fleet_transfer_shown = transfer_models_listed = false;
     const int a = p.transfer_fleets[0], b = p.transfer_fleets[1];
     auto empty = [](int fleet) {
         return !fleet_in_use(fleet) || (Flottak[fleet].fShips == 0 && Flottak[fleet].fGroundUnits == 0);
@@ -352,6 +363,24 @@ void move_selection_off_planet(int planet)
         AktPlanet = choice;
     }
     update_planet_progress_bars();
+    forget_planet_lists();
+}
+
+void forget_planet_lists()
+{
+    unit_list_scroll = unit_list_selected = 0;
+    SelectedBuilding = 0;
+}
+
+void start_production_panel_closing()
+{
+    ui.production_panel_frame = 17;
+    ui.production_panel_animating = true;
+    ui.production_panel_opening = false;
+    production_panel_open = 0;
+    screen_transition_active = 1;
+    if (line_model_present_0) line_model_release_0 = 1;
+    if (line_model_present_1) line_model_release_1 = 1;
 }
 
 // The player's race greets the new game; the music steps back to 60 percent while it speaks.
@@ -369,9 +398,13 @@ bool space_battle_waits_to_be_shown()
 
 void enter_star_map_screen()
 {
+    // Back from a battle, which drew this scene behind its own: its layers go before the build.
+    if (previous_screen == SCREEN_BATTLE) release_star_map_layers();
     poll_sound(1);
     ui = initial_star_map_ui_state();
     scr = StarMapScreenState{};
+    pending_split_count = 0;
+    colonise_order_pending = satellite_order_pending = 0;
     reset_production_line_models();
     sync_fleet_views();
     signal_tutorial_event(26);
@@ -384,7 +417,6 @@ void enter_star_map_screen()
     if (y < 1 || y > 473) y = static_cast<int>((y - 240) * 0.98 + 240);
     set_mouse_position(x, y, true);
 
-    play_cue(3);
     // The galaxy's own music comes back, unless the map only passes the player on to a battle.
     if (!space_battle_waits_to_be_shown()) play_ingame_music(false);
     // The HUD's pictures, the marker sheet and the mask map of the keyed zones.
@@ -400,6 +432,7 @@ void enter_star_map_screen()
     resync_game_clock();
     screen_transition_active = 0;
     star_map_entering = false;
+    lod_base_threshold = 1600;
     load_race_flag_model(flag_race());
     load_planet_info_model();
 
@@ -408,6 +441,7 @@ void enter_star_map_screen()
     load_starmap_textures();
     star_map_fade = 1;
     reset_panel_set(star_map_panel_set);
+    reset_panel_set(transfer_panels);
     set_model_folder("vector/starmap/");
     set_texture_folder("textures/starmap/");
     for (int i = 0; i < 6; ++i) {
@@ -415,6 +449,7 @@ void enter_star_map_screen()
         if (get_sub_handle(sphere_box, part, i)) set_box_frame(part, 0);
     }
 
+    view_step_counter = route_mark_phase = 0;
     if (pending_race_speech > 0) {
         // The start speech of the player's race; the music steps back while it plays.
         play_race_start_speech(pending_race_speech);
@@ -464,11 +499,7 @@ void leave_star_map_screen()
     }
     if (production_panel_open) {
         keep_star_map();
-        ui.production_panel_frame = 17;
-        ui.production_panel_animating = true;
-        ui.production_panel_opening = false;
-        production_panel_open = 0;
-        screen_transition_active = 1;
+        start_production_panel_closing();
         return;
     }
 
@@ -492,11 +523,7 @@ void leave_star_map_screen()
     // The production slots' own materials go back to their meshes before the boxes go; a
     // battle builds its own scene, which purges the star map's models too.
     restore_production_slot_materials();
-    if (next != SCREEN_BATTLE) {
-        release_screen_layers();
-        remove_top_bar_keep_map();
-        remove_top_bar();
-    }
+    if (next != SCREEN_BATTLE) release_star_map_layers();
     scr.list_panel_was_open = 0;
     ui.radial_menu_open = false;
 }
@@ -506,6 +533,11 @@ void install_star_map_screen_hooks()
     star_map_hooks.restore_view = restore_star_map_view;
     star_map_hooks.new_game = [] { star_field_generated = false; };
     star_map_hooks.reset_view = reset_star_map_view_at_once;
+    star_map_hooks.move_selection_off_planet = move_selection_off_planet;
+    // The planet and fleet name entries (21 and 22) close with the selection they name.
+    star_map_hooks.selection_moved = [] {
+        if (text_input_active && text_input_purpose >= 20 && text_input_purpose <= 29) text_input_active = 0;
+    };
     tutorial_hooks.center_view = center_star_map_view;
 }
 

@@ -39,7 +39,6 @@ struct StarMapScreenState {
     int list_panel_was_open;
     int bottom_panel_grow;
     bool radial_menu_visible;
-    int map_cursor_kind;
 };
 extern StarMapScreenState star_map_screen;
 
@@ -63,6 +62,11 @@ void leave_planet_close_up();
 void end_planet_close_up_at_once();
 void cleanup_after_fleet_transfer();
 void move_selection_off_planet(int planet);
+// The production panel starts its closing animation; the line models it shows go with it.
+void start_production_panel_closing();
+// Another planet became current: the units view's list and the colony view's building
+// selection start afresh.
+void forget_planet_lists();
 // Registers screen 2's handlers with the main loop (start-up).
 void register_star_map_screen();
 // Glow size of a planet's star sprite (the scene's table), by planet number.
@@ -97,6 +101,10 @@ int count_button_amount(int step);
 bool count_button_sends(int step);
 void check_star_map_fleet_selection();
 void cancel_star_map_name_edit();
+// A selection made outside the map's own press (the tutorial's FIND PLANET and kin) taken as
+// one of the map's: an open name edit ends with its old name, a planet's production bars
+// show the new planet.
+void star_map_selection_made();
 // Enter in the planet name entry sends the rename command; Escape drops the copy.
 bool star_map_editor_key(int code);
 // Radial slot under the cursor (last slot within 30 pixels of its centre), or -1.

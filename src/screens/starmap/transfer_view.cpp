@@ -72,10 +72,11 @@ void open_action_list(bool& open, const TervTipus& d, int width_chars)
 }
 
 // Sell (row 1) or upgrade (row 2) the units of a design at a place (a fleet, or minus a planet).
+// A story's design in a fleet is the story's to act on; at a planet it takes no action.
 void send_action(int row, int owner, int design, int place)
 {
     if (design_build_divisor(owner, design) < 0) {
-        raise_story_special_event(25, place, design, 0, 0, 0, 0, 0);
+        if (place > 0) raise_story_special_event(25, place, design, 0, 0, 0, 0, 0);
         return;
     }
     if (row == 1) send_ints(CMD_DESIGN_DELETED, {design, 2, place});

@@ -344,13 +344,8 @@ void update_star_map_frame()
     light_clock += 0.0002f;
     star_map_ticks += 1;
     if ((production_panel_open || (ui.production_panel_animating && ui.production_panel_opening)) &&
-        (StarmapMode != 1 || (!own_planet(AktPlanet) && !cheat_mode))) {
-        ui.production_panel_animating = true;
-        ui.production_panel_opening = false;
-        ui.production_panel_frame = 17;
-        production_panel_open = 0;
-        screen_transition_active = 1;
-    }
+        (StarmapMode != 1 || (!own_planet(AktPlanet) && !cheat_mode)))
+        start_production_panel_closing();
     if (ui.fleet_transfer_open && fleet_transfer_shown && planet_in_table(AktPlanet) &&
         Bolygok[AktPlanet].pHarcbanAll) {
         if (ui.saved_view_valid) {

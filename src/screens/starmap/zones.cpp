@@ -43,6 +43,12 @@ void zone(int n, int key, int x, int y, int w, int h, int entry, int kind, int f
 void enable(int a, int b) { enable_mouse_zones(a, b); }
 void disable(int a, int b) { disable_mouse_zones(a, b); }
 void tooltip(int n, int entry) { set_mouse_zone_text(n, zone_tooltip_text(2, 1, entry).c_str()); }
+// The cells of the list views tell what a click on them does in the open view.
+void list_cell_tooltips(int entry)
+{
+    const std::string tip = zone_tooltip_text(2, 1, entry);
+    for (int n = 67; n <= 82; ++n) set_mouse_zone_text(n, tip.c_str());
+}
 
 int fleet_units(const FleetRecord& f) { return f.fShips + f.fGroundUnits; }
 
@@ -157,7 +163,6 @@ void map_cursor()
     }
     if (StarmapMode == 1 && ui.rally_mode)
         cursor = (kind == 1 && planet_valid(hit) && Bolygok[hit].pTulaj == EN) ? 7 : 6;
-    scr.map_cursor_kind = cursor;
     if (cursor) cursor_frame = cursor;
 }
 
@@ -308,6 +313,7 @@ void define_star_map_buttons()
         enable(87, 89);
         move_mouse_zone(88, 24, 24, 592, 339);
         tooltip(9, 36);
+        list_cell_tooltips(37);
     } else if (ui.fleet_designs_open || ui.planet_units_open) {
         enable(8, 8);
         int n = ui.fleet_designs_open ? fleet_design_group_count : unit_list_count - unit_list_scroll;
@@ -317,6 +323,7 @@ void define_star_map_buttons()
         enable(87, 89);
         move_mouse_zone(88, 24, 24, 313, 339);
         tooltip(9, ui.fleet_designs_open ? 38 : 40);
+        list_cell_tooltips(39);
     } else {
         enable(8, 8);
         fill_radial_slots();
@@ -330,7 +337,7 @@ void define_star_map_buttons()
             int bases = Bolygok[AktPlanet].pSpBaseHany;
             bases = bases < 0 ? 0 : (bases > 10 ? 10 : bases);
             for (int k = 1; k <= bases; ++k) {
-                const TervTipus* d = design_record(EN, Bolygok[AktPlanet].pSpBase[k]);
+                const TervTipus* d = design_record(Bolygok[AktPlanet].pTulaj, Bolygok[AktPlanet].pSpBase[k]);
                 if (d) set_mouse_zone_text(100 + k, d->tNev);
             }
             if (bases > 0) enable(101, 100 + bases);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/sound.h"
 #include "display/ddutil.h"
 #include "display/grafika.h"
 #include "display/render_state.h"

@@ -34,6 +34,7 @@
 #include "shell/main.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
+#include "base/switches.h"
 #include "colony/invention_models.h"
 #include "surface/terrain.h"
 
@@ -57,6 +58,8 @@ constexpr const char* BODY_TEXTURES[5] = {"kerekes", "kozep", "lebeg", "lanc", "
 constexpr float BODY_SIZE[5] = {0.030f, 0.034f, 0.030f, 0.036f, 0.032f};
 constexpr float BODY_LIFT[5] = {6, 7, 12, 7, 6};
 constexpr float GUN_SIZE = 0.016f;
+// The strike pods (rows 17 and 18) are sized in their models' own units.
+constexpr float STRIKE_POD_SIZE[2] = {0.0000195f, 0.0000879f};
 constexpr float CAGE_SIZE = 0.05f, CONVERSION_SIZE = 0.04f, CARRIER_SIZE = 0.05f;
 constexpr float GUN_RAISE = 8; // along the body's up, above the body's origin
 constexpr float TURRET_GUN_SIZE = 0.04f;
@@ -133,9 +136,11 @@ void update_unit_extras(const TankGroup& g, const UnitView& u)
     }
 }
 
+// An enemy's mine hides until it has fired (the player's units shoot back at what they see);
+// an owner with sensors shows its groups.
 bool group_seen(const GrWar& w, const TankGroup& g)
 {
-    if (!(g.flags & TG_MINE) || g.owner == EN) return true;
+    if (!(g.flags & TG_MINE) || g.owner == EN || g.targetable) return true;
     return g.owner >= 0 && g.owner <= GROUND_EMPIRES && w.sensor[g.owner];
 }
 
@@ -164,6 +169,10 @@ int unit_gun_row(int design_first_part, int design_second_part)
     const int r = p - 161;
     return r >= 0 && r <= 18 ? r : 17;
 }
+
+float unit_gun_size(int row) { return row == 17 || row == 18 ? STRIKE_POD_SIZE[row - 17] : GUN_SIZE; }
+
+uint32_t unit_gun_flags(int row) { return row == 17 || row == 18 ? 0x20 : 0; }
 
 int turret_gun_row(int turret_type)
 {
@@ -227,8 +236,10 @@ void load_unit_models(const GrWar& w, int slot)
                 first = Tervek[g->owner][g->design].tPodTalalmany[0];
                 second = Tervek[g->owner][g->design].tPodTalalmany[1];
             }
-            add_model_sized(load_model_by_name(std::string(unit_model_name(unit_gun_row(first, second) + 1)).c_str(), 0), surface_scene.objects,
-                            GUN_SIZE, u.gun);
+            const int row = unit_gun_row(first, second);
+            add_model_sized(load_model_by_name(std::string(unit_model_name(row + 1)).c_str(), 0), surface_scene.objects,
+                            unit_gun_size(row), u.gun);
+            if (box_of(u.gun) && unit_gun_flags(row)) set_box_flags(u.gun, unit_gun_flags(row));
         }
     }
     if (!u.turret && !u.mine)
@@ -284,7 +295,9 @@ void update_unit_models(GrWar& w)
             load_unit_models(w, s);
         const bool gone = (g->flags & (TG_DEAD | TG_REMOVED)) != 0;
         const bool landing = (g->flags & TG_LANDING) != 0;
-        u.hidden = gone || landing || !planet_seen || !group_seen(w, *g);
+        // Cheat mode shows what the player may not see, the dead too.
+        const bool removed = (g->flags & TG_REMOVED) != 0;
+        u.hidden = removed || landing || (!cheat_mode && (gone || !planet_seen || !group_seen(w, *g)));
         for (const BoxHandle* h : {&u.body, &u.gun}) show_or_hide(*h, !u.hidden);
         // An inactive group shows no gun.
         if (g->flags2 & TG2_INACTIVE) show_or_hide(u.gun, false);

@@ -219,6 +219,10 @@ int turret_gun_row(int turret_type);
 void add_unit_body_model(int kind, int owner, XVBStruct* parent, float size, BoxHandle& out);
 // The gun model row of a design's first two weapon parts.
 int unit_gun_row(int design_first_part, int design_second_part);
+// The size a unit's gun model of that row is added at, and the render flags it gets beyond
+// 0x2000: the strike pods of rows 17 and 18 their own sizes and 0x20.
+float unit_gun_size(int row);
+uint32_t unit_gun_flags(int row);
 // A world point (h, x, y) on screen in virtual units with a pick radius of `radius` world
 // units (10 pixels at least); false behind the camera.
 bool project_world_point(const float at[3], float radius, GroupScreenPoint& out);

@@ -3,6 +3,8 @@
 // seeds follow each change of the block layout instead of going stale in the tree.
 //   make_fuzz_seeds FOLDER    (writes FOLDER/<target>/<seed>)
 #include "small_game_support.h"
+#include "gamestate/buildings.h"
+#include "gamestate/fleets.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/save.h"
 #include "info/messages.h"
@@ -137,6 +139,25 @@ void start_ground_battle_in_flight()
     w.handover_countdown = 40;
 }
 
+// A colony ship of empire 1 just short of a planet that nobody has built on: loaded, that
+// planet holds a building list of room 0, which the colony founded a few ticks on grows.
+// False when the small game has no such planet or no fleet of empire 1.
+bool send_a_colony_ship()
+{
+    int planet = 1;
+    while (planet <= HanyBolygo && (Bolygok[planet].pTulaj != 0 || BuildingCapacity[planet] != 0)) ++planet;
+    int fleet = 1;
+    while (fleet <= FleetCount && !(fleet_in_use(fleet) && Flottak[fleet].fTulaj == 1)) ++fleet;
+    if (planet > HanyBolygo || fleet > FleetCount) return false;
+    FleetRecord& f = Flottak[fleet];
+    // A unit short of where a fleet stops at a planet: some fifty ticks at its speed.
+    f.fX = Bolygok[planet].px + 1;
+    f.fY = Bolygok[planet].py + 2;
+    order_fleet_move(fleet, MOVE_GO, TARGET_PLANET, static_cast<float>(planet), 0);
+    f.special_flags |= fSpecKolonizalo;
+    return true;
+}
+
 std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 } // namespace
@@ -193,5 +214,11 @@ int main(int argc, char** argv)
     snapshot.resize(snapshot.size() / 2);
     write_seed("snapshot_reader", "refused_cut_in_half.bin", snapshot);
     write_seed("scenario_reader", "days_in.scn", bytes_of(scenario_text("Fuzz seed")));
+    fuzz_support::start_small_game();
+    if (!send_a_colony_ship()) {
+        std::fprintf(stderr, "make_fuzz_seeds: the small game has no colony ship to send\n");
+        return 1;
+    }
+    write_seed("save_loader", "colony_ship_arriving.sav", saved_game(SAVE_VERSION));
     return 0;
 }
