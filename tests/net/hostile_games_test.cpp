@@ -34,6 +34,13 @@ size_t count_lines_with(const std::string& log, const std::string& text)
     return n;
 }
 
+// A hostile client's mode as a test name: "seated-mute" gives "seatedmute".
+std::string test_name_of(std::string mode)
+{
+    mode.erase(std::remove(mode.begin(), mode.end(), '-'), mode.end());
+    return mode;
+}
+
 // Empire 3's machine is the hostile client, seated in the game. When the host leaves, it says
 // reconnect hellos with the other players' ids to the new host (empire 2) every 30 ms, each
 // refused: the fourth player still reconnects, and the new host and it play on in step.
@@ -230,11 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NextHostSeat{"seated-refuse", "The new host's connection refused: a disconnect chunk", true, false},
                       // Its hello and challenge, and no ticks: every machine would wait for them for good.
                       NextHostSeat{"seated-hello", "The new host sent no ticks in time", true, true}),
-    [](const ::testing::TestParamInfo<NextHostSeat>& info) {
-        std::string name = info.param.mode;
-        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-        return name;
-    });
+    [](const ::testing::TestParamInfo<NextHostSeat>& info) { return test_name_of(info.param.mode); });
 
 // The seat of the next host answers the first machine that reconnects as a new host does at
 // first and holds it silent, and sends every other one a disconnect; then it closes. Every
@@ -405,11 +408,7 @@ TEST_P(EmptyCommandFlood, AnHonestPlayerOnASlowLineKeepsUpAndPlaysToTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(NetNamespaces, EmptyCommandFlood, ::testing::Values("noop-flood", "order-flood"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return test_name_of(info.param); });
 
 // A seated hostile player (empire 3) holds each of its packets 25 s, just under the host's limit
 // of silence: the host drops it once the game has waited for it half of the watch's while,
