@@ -3,6 +3,7 @@
 
     scripts/net_long_game.py [--ticks 100000] [--tick-ms 10] [--seconds 60] [--keep DIR]
                              [--hostile-next-host [seated-mute|seated-hello|seated-some]]
+                             [--mode noop-flood|order-flood|drip-25|forward]
 
 Eight simrun machines (10.79.0.1 .. 10.79.0.8, each in a network namespace of its own, bridged)
 play one game; a ninth namespace (10.79.0.9) runs tests/net/hostile_client.py through every mode
@@ -27,6 +28,13 @@ the host leaves it never hosts: its 5201 takes the others' reconnects and, in th
 hello and challenge and then says nothing (seated-hello), or does so for the first machine only
 and sends every other a disconnect (seated-some). The honest machines give it up and go on under
 machine 2 (empire 3).
+With --mode MODE the hostile client also does MODE:
+  noop-flood, order-flood, drip-25
+                  at tick 35% it joins, seated, and sends 10.8 KB of commands that do nothing
+                  with each of its packets (or holds each packet 25 s), for a while
+  forward         players behind one address: the machine that leaves and joins again does both
+                  through a forwarder at the hostile client's machine (10.79.0.9), and while it
+                  joins again the hostile client asks to join again and again from there
 Each mode goes to the machine that hosts at the time. Every machine lets players join and runs at
 the pace of --tick-ms a tick. The players do nothing, and the computer's empires may defeat one:
 its machine leaves the game then, as a player's does. At the end it compares the day hashes of
@@ -167,6 +175,15 @@ def log_bytes(folder):
     return sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder) if n.endswith(".!"))
 
 
+EXTRA_MODES = ("noop-flood", "order-flood", "drip-25", "forward")
+
+
+def forwarding(hostile, to, seconds):
+    """A forwarder at the hostile client's machine that passes connections to its 5200 on to
+    `to`: what comes through it comes from the hostile client's address. Returns its run."""
+    return hostile(["forward", to, str(seconds)], False)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ticks", type=int, default=100000)
@@ -176,6 +193,7 @@ def main():
     parser.add_argument("--hostile-next-host", nargs="?", const="seated-mute",
                         choices=("seated-mute", "seated-hello", "seated-some"),
                         help="the hostile client in empire 2, the next host's seat, that never hosts")
+    parser.add_argument("--mode", choices=EXTRA_MODES, help="one more thing the hostile client does (see above)")
     options = parser.parse_args()
     a_while = str(options.seconds)
     a_little = str(max(options.seconds // 3, 10))
@@ -259,9 +277,17 @@ def main():
             while not host_log_has("Client connecting: bir 2"):
                 time.sleep(0.2)
 
+        router = []  # --mode forward: the forwarders the last machine goes through
+
         def join_lobby(m, k):
             extra = ["--exit-at-tick", str(ticks // 10)] if k == last else []
-            m.start(["--net-join", NET + "1", "--ticks", str(ticks)] + extra + pace)
+            at = NET + "1"
+            if k == last and options.mode == "forward":
+                if not router or router[-1]["proc"].poll() is not None:
+                    router.append(forwarding(hostile, NET + "1", ticks // 10 * options.tick_ms // 1000 + 120))
+                    time.sleep(1)
+                at = NET + str(HOSTILE_MACHINE)
+            m.start(["--net-join", at, "--ticks", str(ticks)] + extra + pace)
 
         for k in range(2, last + 1):
             if k == last:
@@ -296,6 +322,9 @@ def main():
         wait_tick(ticks * 25 // 100)
         for mode in ("ping-flood", "pong-flood", "repeat-flood"):
             hostile([mode, host_at(), a_while])
+        if options.mode in ("noop-flood", "order-flood", "drip-25"):
+            wait_tick(ticks * 35 // 100)
+            hostile([options.mode, host_at(), a_while])
         wait_tick(ticks * 45 // 100)
         # Seated until the host leaves at 55 %, then claims at the new host.
         old_host = playing()[0]
@@ -316,7 +345,27 @@ def main():
         at = int(game_day() * TICKS_PER_DAY)
         again = Machine(work, last, 2)
         machines[(last, 2)] = again
-        again.start(["--net-join", host_at(), "--ticks", str(ticks - at - 2000)] + pace)
+        join_at = host_at()
+        holder = None
+        if options.mode == "forward":
+            # Behind the hostile client's address again, while it holds joins from there.
+            holder = hostile(["join-loop", host_at(), a_while], False)
+            router.append(forwarding(hostile, host_at(), 3 * options.seconds))
+            time.sleep(1)
+            join_at = NET + str(HOSTILE_MACHINE)
+        again.start(["--net-join", join_at, "--ticks", str(ticks - at - 2000)] + pace)
+        if holder:
+            # Told to try again (another join, the game at a join, joins from there waiting), it
+            # does, as a player would.
+            while True:
+                while again.proc.poll() is None and not again.day_lines():
+                    time.sleep(0.2)
+                told = again.report() if again.proc.poll() is not None else ""
+                if not any("in the lobby, reason %d\n" % r in told for r in (3, 6, 17)):
+                    break
+                time.sleep(1)
+                again.start(["--net-join", join_at, "--ticks", str(ticks - at - 2000)] + pace)
+            holder["thread"].join()
         wait_tick(ticks * 70 // 100)
         hostile(["refused", host_at(), "120", "30"])
         hostile(["idle-many", host_at(), a_little])

@@ -18,15 +18,26 @@ int nolog = 1;
 int singlelog = 0;
 int loglevel = 3;
 int64_t log_flush_mark = 0; // 64 bits: a loaded game time can be any int, and the mark counts down from it
-int64_t log_file_limit = LOG_FILE_LIMIT_BYTES;
+int64_t log_total_limit = LOG_TOTAL_LIMIT_BYTES;
 
 namespace {
 
 constexpr int LOG_CHANNELS = 7;
 FILE* log_files[LOG_CHANNELS + 1] = {};
-int64_t log_sizes[LOG_CHANNELS + 1] = {}; // of each open file
+int64_t log_sizes[LOG_CHANNELS + 1] = {}; // of each channel's file, once opened in this run
 bool log_full[LOG_CHANNELS + 1] = {};    // its last line is written
 std::vector<std::string> full_dumps;      // the dump files whose last line is written
+// The dump files' sizes, once written in this run.
+std::vector<std::pair<std::string, int64_t>> dump_sizes;
+
+// What a channel's file was last given: the runs of a repeated line (or of two in turn) fold.
+struct LineFold {
+    std::string last[3]; // the last lines of the channel's sequence, the most recent first
+    int period = 0;      // 1 or 2 while the lines repeat
+    uint32_t run = 0;    // lines of the run so far
+    uint32_t folded = 0; // lines of the run not written
+};
+LineFold folds[LOG_CHANNELS + 1];
 int log_mute_depth = 0;
 char log_buffer[LOG_BUFFER_SIZE];
 
@@ -37,8 +48,39 @@ FatalErrorHandler fatal_handler = default_fatal_handler;
 
 int channel_index(int channel) { return (channel >= 1 && channel <= LOG_CHANNELS) ? channel : 1; }
 
+int64_t logs_written()
+{
+    int64_t n = 0;
+    for (int64_t size : log_sizes) n += size;
+    for (const auto& d : dump_sizes) n += d.second;
+    return n;
+}
+
+void write_line(int index, const char* line);
+
+// A folded run that ended (or whose file closes) leaves its count.
+void end_fold(int index)
+{
+    LineFold& fold = folds[index];
+    if (fold.folded == 0) return;
+    char line[96];
+    if (fold.period == 1)
+        std::snprintf(line, sizeof line, "(the line above %u times more)", fold.folded);
+    else
+        std::snprintf(line, sizeof line, "(the two lines above in turn, %u lines more)", fold.folded);
+    fold.folded = 0;
+    fold.run = 0;
+    fold.period = 0;
+    if (log_files[index]) write_line(index, line);
+}
+
 void close_all()
 {
+    // A file opened again starts a run afresh.
+    for (int i = 0; i <= LOG_CHANNELS; ++i) {
+        end_fold(i);
+        folds[i] = LineFold{};
+    }
     for (FILE*& f : log_files)
         if (f) {
             std::fclose(f);
@@ -67,9 +109,10 @@ void format_into(const char* prefix, const char* format, va_list args)
 // The last line of a log file that reached its limit.
 const char* limit_line()
 {
-    static char line[96];
-    std::snprintf(line, sizeof line, "Log file limit of %lld bytes reached: nothing more is written to this file",
-                  static_cast<long long>(log_file_limit));
+    static char line[128];
+    std::snprintf(line, sizeof line,
+                  "Log limit reached (%lld bytes a file, %lld in all): nothing more is written to this file",
+                  static_cast<long long>(log_total_limit / 4), static_cast<long long>(log_total_limit));
     return line;
 }
 
@@ -86,13 +129,51 @@ int64_t size_of(FILE* f)
 bool room_for(FILE* f, int64_t& size, bool& full, size_t length)
 {
     if (full) return false;
-    const size_t last = std::strlen(limit_line()) + 1;
-    if (size + static_cast<int64_t>(length + last) <= log_file_limit) return true;
+    const int64_t last = static_cast<int64_t>(std::strlen(limit_line()) + 1);
+    // Every file keeps room for its last line within the total as well.
+    constexpr int64_t LAST_LINES = 12;
+    const int64_t after = size + static_cast<int64_t>(length) + last;
+    if (after <= log_total_limit / 4 &&
+        logs_written() + static_cast<int64_t>(length) + LAST_LINES * last <= log_total_limit)
+        return true;
     full = true;
     std::fputs(limit_line(), f);
     std::fputc('\n', f);
-    size += static_cast<int64_t>(last);
+    size += last;
     std::fflush(f);
+    return false;
+}
+
+// Writes one line (no fold) within the limits.
+void write_line(int index, const char* line)
+{
+    const size_t length = std::strlen(line) + 1;
+    if (!room_for(log_files[index], log_sizes[index], log_full[index], length)) return;
+    std::fputs(line, log_files[index]);
+    std::fputc('\n', log_files[index]);
+    std::fflush(log_files[index]);
+    log_sizes[index] += static_cast<int64_t>(length);
+}
+
+// Whether the line goes to the file: not while it continues a run past its first lines (the
+// run's count grows instead).
+bool fold_line(int index, const char* line)
+{
+    LineFold& fold = folds[index];
+    const bool again = fold.last[0] == line;
+    const bool in_turn = !again && fold.last[1] == line && fold.last[0] == fold.last[2];
+    if ((fold.period == 1 && again) || (fold.period == 2 && fold.last[1] == line)) {
+        ++fold.run;
+    } else {
+        end_fold(index);
+        fold.period = again ? 1 : in_turn ? 2 : 0;
+        fold.run = fold.period != 0 ? 1 : 0;
+    }
+    fold.last[2] = std::move(fold.last[1]);
+    fold.last[1] = std::move(fold.last[0]);
+    fold.last[0] = line;
+    if (fold.run <= LOG_FOLD_AFTER) return true;
+    ++fold.folded;
     return false;
 }
 
@@ -119,13 +200,15 @@ void write_log(int level, int channel, const char* prefix, const char* format, v
     va_copy(copy, args);
     if (log_files[index] && (!skip || fatal)) {
         format_into(prefix, format, args);
-        const size_t length = std::strlen(log_buffer) + 1 + (fatal ? 10 : 0);
-        if (fatal || room_for(log_files[index], log_sizes[index], log_full[index], length)) {
-            if (fatal) std::fputs("Aborting: ", log_files[index]);
+        if (fatal) {
+            end_fold(index);
+            std::fputs("Aborting: ", log_files[index]);
             std::fputs(log_buffer, log_files[index]);
             std::fputc('\n', log_files[index]);
             std::fflush(log_files[index]);
-            log_sizes[index] += static_cast<int64_t>(length);
+            log_sizes[index] += static_cast<int64_t>(std::strlen(log_buffer) + 11);
+        } else if (fold_line(index, log_buffer)) {
+            write_line(index, log_buffer);
         }
     }
     if (!fatal) {
@@ -235,11 +318,17 @@ void append_dump_line(const char* file, const char* line)
     if (!dumps_on() || log_mute_depth > 0) return;
     if (std::find(full_dumps.begin(), full_dumps.end(), file) != full_dumps.end()) return;
     if (FILE* f = std::fopen(file, "a")) {
-        int64_t size = size_of(f);
+        auto known = std::find_if(dump_sizes.begin(), dump_sizes.end(), [file](const auto& d) { return d.first == file; });
+        if (known == dump_sizes.end()) {
+            dump_sizes.emplace_back(file, size_of(f));
+            known = dump_sizes.end() - 1;
+        }
+        int64_t& size = known->second;
         bool full = false;
         if (room_for(f, size, full, std::strlen(line) + 1)) {
             std::fputs(line, f);
             std::fputc('\n', f);
+            size += static_cast<int64_t>(std::strlen(line) + 1);
         }
         if (full) full_dumps.emplace_back(file);
         std::fclose(f);
@@ -256,11 +345,20 @@ void open_log_files()
     if (nolog) return;
     static const char* const emptied[] = {"prglog.!",   "multilog.!", "syslog.!",   "story.!",
                                           "senddump.!", "truedump.!", "recvdump.!", "hexdump.!"};
+    // What the last run wrote there (a crash's lines among them) is kept once, beside the new.
+    static const char* const kept_once[] = {"irclog.!", "permsys.!", "storyerr.!"};
     close_all();
     for (const char* name : emptied)
         if (FILE* f = std::fopen(name, "w")) std::fclose(f);
+    for (const char* name : kept_once) {
+        const std::string old = std::string(name) + ".old";
+        if (std::rename(name, old.c_str()) != 0 && errno != ENOENT) std::remove(name);
+    }
     for (bool& full : log_full) full = false;
+    for (int64_t& size : log_sizes) size = 0;
+    for (LineFold& fold : folds) fold = LineFold{};
     full_dumps.clear();
+    dump_sizes.clear();
 }
 
 LogMuted::LogMuted() { ++log_mute_depth; }

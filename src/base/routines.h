@@ -40,10 +40,18 @@ void story_error(const char* format, ...) OT2_PRINTF(1, 2);
 void open_log_files();
 void close_log_files();
 
-// A log file (a channel's, a dump) stops growing at this size (tests may lower it): its last
-// line says so, and nothing more is written to it until the logs are opened again.
-constexpr int64_t LOG_FILE_LIMIT_BYTES = int64_t(256) << 20;
-extern int64_t log_file_limit;
+// All of a run's log and dump files together stop growing at this size, and one file at a
+// quarter of it (tests may lower it): a file's last line then says so, and nothing more is
+// written to it until the logs are opened again.
+constexpr int64_t LOG_TOTAL_LIMIT_BYTES = int64_t(256) << 20;
+extern int64_t log_total_limit;
+// Of a run of one line repeated, or of two lines in turn, a channel's file takes the first
+// LOG_FOLD_AFTER repeats and then one line with the count of the others ("(the line above N
+// times more)", "(the two lines above in turn, N lines more)"), written when the run ends or
+// the files are closed.
+constexpr uint32_t LOG_FOLD_AFTER = 8;
+// The files of earlier runs that open_log_files does not empty ("irclog.!", "permsys.!",
+// "storyerr.!") are kept once, as "<name>.old", and start empty.
 
 // While one lives, the network log ("multilog.!"), channel 5 and the dumps take no line: the
 // trace of a peer beyond its allowance. Fatal messages are written all the same.

@@ -17,6 +17,7 @@ public:
     int SendData(int count, const void* bytes) override;
     bool is_connected() const override { return connected_; }
     void Close() override;
+    int unsent_bytes() const override { return peer_ ? static_cast<int>(peer_->inbox_.size()) : 0; }
 
     // Hands everything received since the last call to the listener, as one block, or
     // reports the peer's closing once. The owner calls it from its socket poll.

@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -455,6 +456,64 @@ void NetSocket::Close()
     unregister_socket(this);
 }
 
+int NetSocket::unsent_bytes() const
+{
+    int in_system = 0;
+    if (m_sock >= 0 && ::ioctl(m_sock, SIOCOUTQ, &in_system) != 0) in_system = 0;
+    return buffer_len() + std::max(in_system, 0);
+}
+
+void NetSocket::keep_queued(int keep)
+{
+    if (keep >= 0 && keep < buffer_len()) pending_.resize(static_cast<size_t>(keep));
+}
+
+void NetSocket::limit_send_buffer(int bytes)
+{
+    if (m_sock >= 0 && ::setsockopt(m_sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0)
+        sock_log("Socket: send buffer of %d bytes refused (%d)", bytes, errno);
+}
+
+namespace {
+
+struct Lingering {
+    std::unique_ptr<NetSocket> socket;
+    std::chrono::steady_clock::time_point until;
+    bool shut = false; // its last byte went out: the peer was told the end
+};
+std::vector<Lingering> lingering;
+
+// Ends the sockets whose last bytes went out and whose peer closed, or whose time is up.
+void serve_lingering_sockets()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = lingering.begin(); it != lingering.end();) {
+        NetSocket& s = *it->socket;
+        if (s.state == SOCKET_CONNECTED && s.buffer_len() == 0 && !it->shut) {
+            ::shutdown(s.m_sock, SHUT_WR);
+            it->shut = true;
+        }
+        if (s.state != SOCKET_CONNECTED || now >= it->until) {
+            if (s.state == SOCKET_CONNECTED) sock_log("Socket: %d bytes for socket %d not sent in time", s.buffer_len(), s.m_sock);
+            it = lingering.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace
+
+void close_after_sending(std::unique_ptr<NetSocket> socket, uint32_t limit_ms)
+{
+    if (!socket) return;
+    socket->listener = nullptr; // what the peer still sends is read and dropped
+    if (!socket->is_connected()) return;
+    if (static_cast<int>(lingering.size()) >= LINGERING_SOCKETS) lingering.erase(lingering.begin());
+    lingering.push_back({std::move(socket), std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms)});
+    serve_lingering_sockets();
+}
+
 void NetSocket::report_closed()
 {
     sock_log("Socket closed: error=%d regno=%d ::OnClose", last_error, regnum);
@@ -647,6 +706,7 @@ void poll_sockets()
         serials[n++] = s->serial;
     }
     if (n == 0 || ::poll(fds, static_cast<nfds_t>(n), 0) <= 0) {
+        serve_lingering_sockets();
         poll_guard = false;
         return;
     }
@@ -702,11 +762,14 @@ void poll_sockets()
         }
         if (r & POLLOUT) s->OnSend();
     }
+    serve_lingering_sockets();
     poll_guard = false;
 }
 
 void shutdown_sockets()
 {
+    lingering.clear(); // the session ends: what they still hold is given up
+
     std::string hash_report, list_report;
     char item[48];
     for (int i = 0; i < SOCKET_SLOTS; ++i) {

@@ -31,6 +31,13 @@ public:
     virtual int SendData(int count, const void* bytes) = 0;
     virtual bool is_connected() const = 0;
     virtual void Close() = 0;
+    // Bytes given to send that the peer has not got yet, as far as this machine can tell (what
+    // waits here and what the system has not yet seen the peer take).
+    virtual int unsent_bytes() const { return 0; }
+    // Bytes given to send that still wait here, not yet handed to the system: only these can
+    // still be taken back, by keeping the first `keep` of them.
+    virtual int queued_bytes() const { return 0; }
+    virtual void keep_queued(int /*keep*/) {}
 
     SocketListener* listener = nullptr;
     bool send_failed = false;
@@ -106,6 +113,12 @@ public:
     int receive_some(int wanted);
     virtual void OnSend();
     int buffer_len() const { return static_cast<int>(pending_.size()); }
+    int unsent_bytes() const override;
+    int queued_bytes() const override { return buffer_len(); }
+    void keep_queued(int keep) override;
+    // The system keeps at most this much of what waits to go out (the rest waits here, where
+    // it can still be taken back and counted).
+    void limit_send_buffer(int bytes);
 
     int regnum = -1;
     int hash_slot = -1;
@@ -165,6 +178,12 @@ extern void (*socket_log_hook)(const char* line);
 // The logs decide whether a dump is written; none by default.
 extern void (*socket_dump_hook)(const char* file, const char* line);
 
+// A socket its owner is done with, whose last bytes must still reach the peer (a kick's
+// reason): the layer keeps it until what waits has gone out and the peer has closed too, or
+// `limit_ms` have passed, reading and dropping what the peer still sends, then closes it. At
+// most LINGERING_SOCKETS at once; beyond, the oldest is closed at once.
+void close_after_sending(std::unique_ptr<NetSocket> socket, uint32_t limit_ms);
+constexpr int LINGERING_SOCKETS = 8;
 // Readiness with a zero time-out over every registered socket, then the callbacks. A poll
 // started inside a callback returns at once.
 void poll_sockets();

@@ -320,8 +320,12 @@ TEST(EndToEnd, CrashLogsAndRestartsAtMostOnce)
         if (*c.answers) env["OT2_BOX_ANSWERS"] = c.answers;
         EXPECT_EQ(run_crashing_program(g, env, {OT2_BINARY, "load5"}), 1) << "one restart, no more";
 
-        auto permsys = read_lines(g.file("permsys.!"));
-        EXPECT_EQ(count_lines_with(permsys, "Unhandled exception at 0x"), 2) << read_file(g.file("permsys.!"));
+        // The restarted copy keeps the first crash's lines, which the first copy wrote, once
+        // beside its own.
+        auto permsys = read_lines(g.file("permsys.!.old"));
+        for (const std::string& line : read_lines(g.file("permsys.!"))) permsys.push_back(line);
+        EXPECT_EQ(count_lines_with(permsys, "Unhandled exception at 0x"), 2)
+            << read_file(g.file("permsys.!.old")) << read_file(g.file("permsys.!"));
         EXPECT_EQ(count_lines_with(permsys, "Version Demo 1.00f"), 2);
         EXPECT_TRUE(contains(permsys, "No restart"));
         EXPECT_TRUE(contains(read_lines(g.file("multilog.!")), "Unhandled exception at 0x"));

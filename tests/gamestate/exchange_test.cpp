@@ -248,12 +248,12 @@ TEST_F(Exchange, OneEmpiresCommandsKeepTheirSendOrder)
     for (int i = 0; i < 4; ++i) round();
     {
         Inside in(a);
-        for (int32_t v : {7, 5, 9}) Multi_Send(40, EN, {cmd_field(v)});
+        for (int32_t v : {7, 5, 9}) Multi_Send(CMD_RESEARCH_START, EN, {cmd_field(v)});
     }
     for (int i = 0; i < 10; ++i) round();
     std::vector<int> order;
     for (const Taken& t : b.seen)
-        if (t.type == 40) order.push_back(t.value);
+        if (t.type == CMD_RESEARCH_START) order.push_back(t.value);
     EXPECT_EQ(order, (std::vector<int>{7, 5, 9}));
     expect_in_step({&a, &b});
 }
@@ -271,6 +271,28 @@ TEST_F(Exchange, StarvedClientWaitsAndResumes)
     EXPECT_FALSE(a.wait);
     EXPECT_GT(a.multi_ido, held + 10);
     expect_in_step({&a, &b});
+}
+
+// A machine that waits for its host logs the wait at its first pass and then once a second,
+// however many passes its frames make meanwhile.
+TEST_F(Exchange, AWaitingMachineLogsItsWaitNowAndThen)
+{
+    for (int i = 0; i < 20; ++i) round();
+    for (int i = 0; i < 8; ++i) round({&a, &b}); // the host stops: they wait
+    auto lines_with = [&](const std::string& text) {
+        const std::string log = log_.file("multilog.!");
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    const size_t before = lines_with("Data not arrived at");
+    for (int i = 0; i < 3000; ++i) {
+        round({&a});
+        platform::sleep_ms(1);
+    }
+    const size_t lines = lines_with("Data not arrived at") - before;
+    EXPECT_GE(lines, 2u) << "the wait left no trace";
+    EXPECT_LE(lines, 6u) << "a line for many of the 3000 passes of a 3 s wait";
 }
 
 TEST_F(Exchange, LostClientIsDroppedAfterASecond)

@@ -181,6 +181,16 @@ void expect_on_both(const HostileRun& r, const std::string& line, bool present)
         EXPECT_EQ(r.logs[k].find(line) != std::string::npos, present) << "machine " << k + 1 << ": " << line;
 }
 
+// A command that no machine runs from this sender is left out of the tick (by the sender's own
+// machine, which keeps its packets to what the host takes; a hostile one's by the host): the log
+// says so, and no machine dispatches it.
+void expect_left_out(const HostileRun& r, int type)
+{
+    const std::string command = "Command " + std::to_string(type) + " from 2";
+    EXPECT_NE((r.multi_logs[0] + r.multi_logs[1]).find(command + " left out of tick"), std::string::npos) << command;
+    expect_on_both(r, command + " dropped", false);
+}
+
 TEST(TwoMachinesHostile, MovingShipsToOrFromTheLowestIntPlaceChangesNothing)
 {
     auto move = [](bool from_lowest) {
@@ -389,7 +399,7 @@ TEST(TwoMachinesHostile, TheAddAllWeaponsCheatFromAPlayerOfANetworkGameIsDropped
 {
     HostileRun hostile = run_hostile({forged(CMD_ADD_ALL_WEAPONS, [] { return std::vector<std::vector<uint8_t>>{}; })});
     expect_nothing_gained(hostile, run_hostile({}));
-    expect_on_both(hostile, "Command 117 from 2 dropped: only in a single-player game", true);
+    expect_left_out(hostile, CMD_ADD_ALL_WEAPONS);
     expect_on_both(hostile, "added all weapons", false);
 }
 
@@ -530,7 +540,7 @@ TEST(TwoMachinesHostile, StoryStartsComeFromTheHostAndSpecialsFromAnyPlayer)
         EXPECT_NE(r.story_logs[k].find("Story start: 4711"), std::string::npos) << "machine " << k + 1;
         EXPECT_EQ(r.story_logs[k].find("Story start: 4712"), std::string::npos) << "machine " << k + 1;
     }
-    expect_on_both(r, "Command 101 from 2 dropped: only the host sends it", true);
+    expect_left_out(r, CMD_STORY_START);
     expect_on_both(r, "Game mode story saw special 15 from 2: 77", true);
     EXPECT_EQ(first_difference(r.runs), -1) << describe_difference(r.runs);
 }
@@ -587,11 +597,11 @@ TEST(TwoMachinesHostile, TheNewerCommandsWithExtremeOrForeignFieldsChangeNothing
     expect_on_both(hostile, "Colony command 308 of empire 2 dropped: no such planet", true);
     expect_on_both(hostile, "Colony command 308 of empire 2 dropped: not the sender's planet", true);
     expect_on_both(hostile, "Colony command 308 of empire 2 dropped: not a name", true);
-    expect_on_both(hostile, "Command 309 from 2 dropped: only in a single-player game", true);
+    expect_left_out(hostile, CMD_COLONY_CHEAT_KEY);
     expect_on_both(hostile, "Space battle command 110 of 2 dropped: battle slot", true);
     expect_on_both(hostile, "Command 91 from 2 dropped: weights", true);
     expect_on_both(hostile, "Command 92 from 2 dropped: reserve", true);
-    expect_on_both(hostile, "Command 101 from 2 dropped: only the host sends it", true);
+    expect_left_out(hostile, CMD_STORY_START);
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(hostile.logs[k].find("Command arrived: Money terulet"), std::string::npos) << "machine " << k + 1;
         EXPECT_EQ(hostile.story_logs[k].find("Story start: 2147483647"), std::string::npos) << "machine " << k + 1;

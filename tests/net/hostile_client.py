@@ -14,6 +14,11 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
   tick-flood  a seated player (it takes a lobby slot, is ready, plays) that sends nine empty tick
               packets for each of its ticks
   tick-long   the same with one packet of 32,760 bytes of its own no-op commands a tick
+  drip-25     a seated player that holds each of its packets 25 s (just under the host's
+              limit of silence); it reports "kicked R" when the host sent it away
+  noop-flood  a seated player whose packet of each tick holds 1,800 commands of a type no
+              handler takes (10.8 KB)
+  order-flood the same with 900 orders that every machine's handler drops (10.8 KB)
   slot-request  in a running game: says hello (asks to join), asks for empires 8 and 5 (not in
               play) with slot requests, reads for 3 s and leaves
   seated      a player that plays honestly and, when the host is gone, leaves: its 5201 is
@@ -28,6 +33,8 @@ MODE is what it does to the host at HOST:5200 for SECONDS (then it closes everyt
               what each machine said in answer to FILE.<client id>
   seated-some the same for the first machine that reconnects; every other one gets a disconnect
               chunk for a hello; after 25 s it closes everything
+  forward     players behind one address: takes connections on its own 5200 and passes each on
+              to HOST:5200 and back, as a router's port forwarding does
   hijack      (a fourth argument: a player's client id) polls HOST:5201, a client's listener,
               until it takes the connection at a change of host, and says that player's
               reconnect hello and an answer without the player's secret, or (a fifth argument
@@ -77,6 +84,13 @@ FIRST_TICK_SENT = 14  # a machine's first packet: the first game tick and the se
 NO_OP = 9999
 FLOOD_CHUNKS = 1000  # chunks of a flood sent at once
 DRIP_HOLD = 0.04  # how long a dripping player holds each packet
+# The slow drip: each packet held 25 s, just under the host's 30 s limit of silence.
+SLOW_DRIP_HOLD = 25
+
+
+def drip_hold(mode):
+    """How long the mode holds each packet once the host needs it; None: it sends at once."""
+    return {"drip": DRIP_HOLD, "drip-25": SLOW_DRIP_HOLD}.get(mode)
 RECONNECT_EVERY = 0.03
 
 
@@ -91,8 +105,26 @@ def game_chunk(kind, value, sender, body=b""):
     return struct.pack("<hhh", kind, value, sender) + body
 
 
+# Empty-command floods: every tick's packet carries 10.8 KB of commands that do nothing:
+# 1,800 of a type no handler takes (noop-flood), or 900 orders of a real type that every
+# machine's handler drops (order-flood: dismiss agent slot -1).
+SPY_DISMISS = 71
+EMPTY_COMMAND_FLOODS = ("noop-flood", "order-flood")
+
+
+def empty_command_packet(mode, empire, tick):
+    if mode == "noop-flood":
+        commands = struct.pack("<hhh", NO_OP, empire, 0) * 1800
+    else:
+        commands = struct.pack("<hhhih", SPY_DISMISS, empire, 4, -1, 0) * 900
+    body = struct.pack("<i", tick) + commands
+    return game_chunk(CHUNK_TICK_DATA, len(body), empire, body)
+
+
 def tick_packets(mode, empire, tick):
     head = struct.pack("<i", tick)
+    if mode in EMPTY_COMMAND_FLOODS:
+        return empty_command_packet(mode, empire, tick)
     if mode == "tick-flood":
         return game_chunk(CHUNK_TICK_DATA, 4, empire, head) * 9
     if mode == "tick-long":
@@ -123,10 +155,11 @@ class Seated:
         self.clients = ()
         self.addresses = b""  # the address fields of the last settings record
         self.lost_host = False  # the host closed the connection without a disconnect
+        self.kicked = None  # the reason of the host's disconnect chunk in the game
 
     def run(self):
         s = socket.create_connection((self.host, PORT), timeout=5)
-        s.settimeout(0.005 if self.mode == "drip" else 0.05)
+        s.settimeout(0.005 if drip_hold(self.mode) else 0.05)
         out = [hello()]
         data = b""
         game = False
@@ -136,9 +169,9 @@ class Seated:
         while time.monotonic() < self.end:
             if game and next_tick is not None:
                 out.append(flood_block(self.mode, self.empire, next_tick - 1))
-                if self.mode == "drip" and next_tick is not None and next_tick <= done + 1:
+                if drip_hold(self.mode) and next_tick is not None and next_tick <= done + 1:
                     if due is None:
-                        due = time.monotonic() + DRIP_HOLD
+                        due = time.monotonic() + drip_hold(self.mode)
                     elif time.monotonic() >= due:
                         out.append(tick_packets(self.mode, self.empire, next_tick))
                         next_tick += 1
@@ -152,7 +185,7 @@ class Seated:
                 except OSError:
                     break
                 self.sent += len(block)
-                s.settimeout(0.005 if self.mode == "drip" else 0.05)
+                s.settimeout(0.005 if drip_hold(self.mode) else 0.05)
             try:
                 got = s.recv(1 << 16)
             except socket.timeout:
@@ -210,6 +243,7 @@ class Seated:
                         break
                     kind, value, _ = struct.unpack_from("<hhh", data, pos)
                     if kind == CHUNK_DISCONNECT:
+                        self.kicked = value
                         s.close()
                         return
                     size = value if kind in (CHUNK_TICK_DATA, CHUNK_FULL_TICK_DATA) + GAME_NOTICES else 0
@@ -225,7 +259,7 @@ class Seated:
                         done = struct.unpack_from("<i", body)[0]
                         if next_tick is None:
                             next_tick = done + 4
-                        while self.mode != "drip" and next_tick <= done + 5:
+                        while not drip_hold(self.mode) and next_tick <= done + 5:
                             out.append(tick_packets(self.mode, self.empire, next_tick))
                             next_tick += 1
             data = data[pos:]
@@ -443,7 +477,69 @@ def play_seated(mode, host, end, new_host=None, collect=None):
         others = [c for c in seat.clients[1:] if c >= 1 and c != seat.client_id]
         opened, said, refused = claim_reconnects(new_host, others, end)
         extra = " claims %d refused %d reconnect_connections %d" % (said, refused, opened)
+    if seat.kicked is not None:
+        extra += " kicked %d" % seat.kicked
     return seat.sent, extra
+
+def forward(host, end):
+    """Players behind one address: takes connections on this machine's 5200 and passes each on
+    to HOST:5200 and back, as a router's port forwarding does, until `end` or a little after
+    the last connection it took has ended. Returns (connections, bytes passed on)."""
+    import selectors
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("0.0.0.0", PORT))
+    listener.listen(16)
+    listener.setblocking(False)
+    picker = selectors.DefaultSelector()
+    picker.register(listener, selectors.EVENT_READ, None)
+    other = {}
+    taken = passed = 0
+    all_ended_at = None  # once every connection it took has ended, it stops a little later
+    while time.monotonic() < end:
+        if taken and not other:
+            all_ended_at = all_ended_at or time.monotonic()
+            if time.monotonic() - all_ended_at > 2:
+                break
+        else:
+            all_ended_at = None
+        for key, _ in picker.select(0.2):
+            if key.fileobj is listener:
+                try:
+                    near, _ = listener.accept()
+                    far = socket.create_connection((host, PORT), timeout=5)
+                except OSError:
+                    continue
+                taken += 1
+                for a, b in ((near, far), (far, near)):
+                    a.setblocking(True)
+                    other[a] = b
+                    picker.register(a, selectors.EVENT_READ, None)
+                continue
+            s_from = key.fileobj
+            try:
+                data = s_from.recv(1 << 16)
+            except OSError:
+                data = b""
+            to = other.get(s_from)
+            if data and to:
+                try:
+                    to.sendall(data)
+                    passed += len(data)
+                    continue
+                except OSError:
+                    pass
+            # One side ended: the other ends too.
+            for c in (s_from, to):
+                if c in other:
+                    picker.unregister(c)
+                    other.pop(c, None)
+                    c.close()
+    listener.close()
+    for c in list(other):
+        c.close()
+    return taken, passed
+
 
 def hijack(host, claimed, collected, end):
     """Claims player `claimed`'s id at the new host HOST:5201 first: its reconnect hello and an
@@ -618,8 +714,9 @@ def main():
             if s:
                 s.close()
             time.sleep(0.2)
-    elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip",
-                  "reconnect-flood", "seated", "seated-mute", "seated-refuse", "seated-hello", "seated-some"):
+    elif mode in ("tick-flood", "tick-long", "ping-flood", "pong-flood", "repeat-flood", "drip", "drip-25",
+                  "reconnect-flood", "seated", "seated-mute", "seated-refuse", "seated-hello",
+                  "seated-some") + EMPTY_COMMAND_FLOODS:
         opened = 1
         fourth = sys.argv[4] if len(sys.argv) > 4 else None
         try:
@@ -762,6 +859,8 @@ def main():
     elif mode == "hijack":
         verdict, opened, sent = hijack(host, int(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None, end)
         print("hostile hijack " + verdict)
+    elif mode == "forward":
+        opened, sent = forward(host, end)
     elif mode == "irc-server":
         opened = 1
         extra = " lines %d" % serve_irc(host, int(sys.argv[4]), end)

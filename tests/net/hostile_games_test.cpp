@@ -34,6 +34,13 @@ size_t count_lines_with(const std::string& log, const std::string& text)
     return n;
 }
 
+// A hostile client's mode as a test name: "seated-mute" gives "seatedmute".
+std::string test_name_of(std::string mode)
+{
+    mode.erase(std::remove(mode.begin(), mode.end(), '-'), mode.end());
+    return mode;
+}
+
 // Empire 3's machine is the hostile client, seated in the game. When the host leaves, it says
 // reconnect hellos with the other players' ids to the new host (empire 2) every 30 ms, each
 // refused: the fourth player still reconnects, and the new host and it play on in step.
@@ -230,11 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NextHostSeat{"seated-refuse", "The new host's connection refused: a disconnect chunk", true, false},
                       // Its hello and challenge, and no ticks: every machine would wait for them for good.
                       NextHostSeat{"seated-hello", "The new host sent no ticks in time", true, true}),
-    [](const ::testing::TestParamInfo<NextHostSeat>& info) {
-        std::string name = info.param.mode;
-        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-        return name;
-    });
+    [](const ::testing::TestParamInfo<NextHostSeat>& info) { return test_name_of(info.param.mode); });
 
 // The seat of the next host answers the first machine that reconnects as a new host does at
 // first and holds it silent, and sends every other one a disconnect; then it closes. Every
@@ -345,6 +348,93 @@ TEST(NetNamespaces, ANextHostOnePlayerGivesUpLaterIsWaitedForByTheNewHost)
     expect_honest_go_on(game, {3, 4}, {2});
 }
 
+// The host (machine 1, at a pace of `tick_ms` a tick) and an honest player (machine 2) play
+// `ticks`; the hostile client sits in empire 3 in `mode` for at most `seconds`. Returns its
+// report once every machine has ended.
+ot2test::ProcessResult play_beside_a_seated_hostile(Game& game, const std::string& python, int ticks, int tick_ms,
+                                                    const std::string& mode, int seconds)
+{
+    ot2test::ProcessResult hostile;
+    std::thread host([&] {
+        game.results[1] = ot2test::run_process(
+            game.simrun_argv(1, ticks, {"--net-host", "3", "--unlock-join", "--tick-ms", std::to_string(tick_ms)}),
+            game.dir.path());
+    });
+    EXPECT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    std::thread player([&] {
+        game.results[2] =
+            ot2test::run_process(game.simrun_argv(2, ticks, {"--net-join", "10.77.0.1"}), game.dir.path());
+    });
+    EXPECT_TRUE(game.wait_for_log(2, "Setting my_id to")) << game.log_tail(2);
+    std::thread seat([&] {
+        hostile = ot2test::run_process(
+            hostile_argv(game.subnet, 3, python, {mode, "10.77.0.1", std::to_string(seconds)}), game.dir.path());
+    });
+    for (std::thread* t : {&host, &player, &seat}) t->join();
+    return hostile;
+}
+
+class EmptyCommandFlood : public ::testing::TestWithParam<const char*> {};
+
+// A seated hostile player (empire 3) sends 10.8 KB of commands that do nothing for each of its
+// ticks; the honest player (empire 2) is on a line of 1 Mbit/s, which carries the game's own
+// traffic many times over. The flood reaches nobody: the honest player keeps up, is never taken
+// out, and the host and it play alike to the end.
+TEST_P(EmptyCommandFlood, AnHonestPlayerOnASlowLineKeepsUpAndPlaysToTheEnd)
+{
+    NEED_HOSTILE_MACHINES(python);
+    const std::string mode = GetParam();
+    Game game(3);
+    ASSERT_EQ(game.subnet.error(), "");
+    if (!game.subnet.slow_line(2, "1mbit")) GTEST_SKIP() << game.subnet.error();
+    const ot2test::ProcessResult hostile = play_beside_a_seated_hostile(game, python, 1500, 20, mode, 240);
+
+    ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
+    std::printf("%s", hostile.output.c_str());
+    EXPECT_GT(reported(hostile.output, "bytes"), 1000l * 10800) << "the flood was short";
+    for (int k : {1, 2})
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    const std::string host_log = game.log(1, "multilog.!");
+    EXPECT_EQ(host_log.find("Player 2 (Joiner) held the game"), std::string::npos) << game.log_tail(1);
+    for (int k : {1, 2}) {
+        EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 0 ")) << k << ": " << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 0 ")) << k << ": " << game.results[k].output;
+    }
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_EQ(game.day_lines(2), days1) << "the honest player's game parted from the host's";
+    EXPECT_LT(log_bytes(game.data(1)), 20ll << 20) << "the host's logs";
+    EXPECT_LT(log_bytes(game.data(2)), 20ll << 20) << "the honest player's logs";
+}
+
+INSTANTIATE_TEST_SUITE_P(NetNamespaces, EmptyCommandFlood, ::testing::Values("noop-flood", "order-flood"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return test_name_of(info.param); });
+
+// A seated hostile player (empire 3) holds each of its packets 25 s, just under the host's limit
+// of silence: the host drops it once the game has waited for it half of the watch's while,
+// however few the waits, and it is told so; the host and the honest player go on alike.
+TEST(NetNamespaces, APlayerThatHoldsEachPacketJustUnderTheSilenceLimitIsDroppedAndTold)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(3);
+    ASSERT_EQ(game.subnet.error(), "");
+    const ot2test::ProcessResult hostile = play_beside_a_seated_hostile(game, python, 1500, 10, "drip-25", 150);
+
+    ASSERT_EQ(hostile.exit_code, 0) << hostile.output;
+    std::printf("%s", hostile.output.c_str());
+    EXPECT_EQ(reported(hostile.output, "kicked"), DISCONNECT_WAIT_KICK) << "the dripping player was not sent away";
+    for (int k : {1, 2})
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_NE(game.log(1, "multilog.!").find("held the game"), std::string::npos) << game.log_tail(1);
+    for (int k : {1, 2}) {
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 0 ")) << k << ": " << game.results[k].output;
+        EXPECT_TRUE(has_line(game.results[k].output, "empire 3 computer 1 ")) << k << ": " << game.results[k].output;
+    }
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_EQ(game.day_lines(2), days1) << "the honest player's game parted from the host's";
+}
+
 // The host of a running game (machine 1) and its player (machine 2), at a pace of `tick_ms`
 // a tick; the hostile client at machine 3 comes on day 30, and a player joins from machine 4
 // later. The test decides when, and what the hostile one does.
@@ -374,12 +464,11 @@ struct LateJoin {
     }
     // Machine 4 joins the running game for `ticks` ticks; it tries again while the host turns
     // it away for a reason in `again` (a join under way).
-    void late_join(int joiner_ticks, const std::vector<std::string>& again = {})
+    void late_join(int joiner_ticks, const std::vector<std::string>& again = {}, const char* at = "10.77.0.1")
     {
         ot2test::wait_until(
             [&] {
-                late = ot2test::run_process(game.simrun_argv(4, joiner_ticks, {"--net-join", "10.77.0.1"}),
-                                            game.dir.path());
+                late = ot2test::run_process(game.simrun_argv(4, joiner_ticks, {"--net-join", at}), game.dir.path());
                 ++late_tries;
                 for (const std::string& reason : again)
                     if (late.output.find("in the lobby, reason " + reason + "\n") != std::string::npos && !host_ended)
@@ -475,7 +564,94 @@ TEST(NetNamespaces, AJoinerThatNeverGetsReadyStopsNoGameAndKeepsNoPlayerOut)
         longest = std::max(longest, seen[i].first - seen[stood_from].first);
     }
     EXPECT_LT(longest, 10.0) << "the host's game stood still";
-    EXPECT_NE(run.game.log(1, "multilog.!").find("not ready in 30000 ms: join dropped"), std::string::npos);
+    // Dropped when its time is up, or a few seconds after the late player came to wait for it.
+    EXPECT_NE(run.game.log(1, "multilog.!").find(" ms: join dropped"), std::string::npos);
+    run.expect_in_step();
+}
+
+// Players behind one address (a LAN party behind one router): a forwarder at machine 9 passes
+// seven players' connections on to the host, which sees them all come from 10.77.0.9. All get a
+// lobby place, and the eight play alike to the end.
+TEST(NetNamespaces, EightPlayersBehindOneAddressAllGetIn)
+{
+    NEED_HOSTILE_MACHINES(python);
+    Game game(9, 8);
+    ASSERT_EQ(game.subnet.error(), "");
+    constexpr int TICKS = 1000;
+    ot2test::ProcessResult router;
+    std::vector<std::thread> runs;
+    runs.emplace_back([&] {
+        game.results[1] =
+            ot2test::run_process(game.simrun_argv(1, TICKS, {"--net-host", "8"}), game.dir.path());
+    });
+    ASSERT_TRUE(game.wait_for_log(1, "Socket: Server ready")) << game.log_tail(1);
+    std::thread router_run([&] {
+        router = ot2test::run_process(hostile_argv(game.subnet, 9, python, {"forward", "10.77.0.1", "240"}),
+                                      game.dir.path());
+    });
+    for (int k = 2; k <= 8; ++k) {
+        runs.emplace_back([&, k] {
+            // The forwarder may not listen yet: a joiner that finds nobody tries again.
+            ot2test::wait_until(
+                [&] {
+                    game.results[k] =
+                        ot2test::run_process(game.simrun_argv(k, TICKS, {"--net-join", "10.77.0.9"}), game.dir.path());
+                    return game.results[k].output.find("cannot connect") == std::string::npos;
+                },
+                WAIT_LIMIT_S);
+        });
+        ASSERT_TRUE(game.wait_for_log(k, "Setting my_id to")) << game.log_tail(k);
+    }
+    for (std::thread& t : runs) t.join();
+    router_run.join();
+    std::printf("%s", router.output.c_str());
+    EXPECT_EQ(reported(router.output, "connections"), 7) << router.output;
+    for (int k = 1; k <= 8; ++k)
+        ASSERT_EQ(game.results[k].exit_code, 0) << k << ": " << game.results[k].output << game.log_tail(k);
+    EXPECT_EQ(count_lines_with(game.log(1, "multilog.!"), "New connection accepted"), 7u);
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 320u) << "1000 ticks are 320 game days";
+    for (int k = 2; k <= 8; ++k) {
+        EXPECT_TRUE(has_line(game.results[k].output, "empire " + std::to_string(k) + " computer 0 "))
+            << k << ": " << game.results[k].output;
+        EXPECT_EQ(game.day_lines(k), days1) << k << "'s game parted from the host's";
+    }
+}
+
+// Players behind one address in a running game: a hostile client at machine 3 asks to join
+// again and again and never accepts the settings, and an honest player joins through a forwarder
+// at the same machine, so that the host sees both at one address. The honest player is held out
+// for a few seconds at most: it comes in and plays its game while the hostile client is still at
+// it; a join from there while joins wait is told why.
+TEST(NetNamespaces, AJoinerBehindAHostilesAddressIsHeldOutAFewSecondsAtMost)
+{
+    NEED_HOSTILE_MACHINES(python);
+    constexpr int ATTACK_S = 60;
+    LateJoin run(3200, 20);
+    ASSERT_EQ(run.game.subnet.error(), "");
+    run.start_hostile(python, {"join-loop", "10.77.0.1", std::to_string(ATTACK_S)});
+    ot2test::ProcessResult router;
+    std::thread router_run([&] {
+        router = ot2test::run_process(
+            hostile_argv(run.game.subnet, 3, python, {"forward", "10.77.0.1", std::to_string(ATTACK_S)}),
+            run.game.dir.path());
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Turned away while another join is under way past the waiting room (6), while the game
+    // waits at a join (3), or for the few seconds joins from the address wait (17).
+    run.late_join(300, {"6", "3", "17"}, "10.77.0.3");
+    const bool hostile_still_at_it = !run.hostile_ended;
+    run.finish();
+    router_run.join();
+    ASSERT_EQ(run.hostile.exit_code, 0) << run.hostile.output;
+    std::printf("%s%s", run.hostile.output.c_str(), router.output.c_str());
+    std::printf("late player tries %d\n", run.late_tries);
+    EXPECT_TRUE(hostile_still_at_it) << "the late player came in only once the hostile client had stopped";
+    EXPECT_GE(reported(router.output, "connections"), 1) << router.output;
+    const std::string host_log = run.game.log(1, "multilog.!");
+    EXPECT_NE(host_log.find("not ready while others wait to join, in 5000 ms: join dropped"), std::string::npos)
+        << run.game.log_tail(1);
+    EXPECT_NE(host_log.find("refused: joins from there wait"), std::string::npos) << run.game.log_tail(1);
     run.expect_in_step();
 }
 

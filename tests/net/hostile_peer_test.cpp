@@ -58,6 +58,17 @@ protected:
         }
         return data;
     }
+    // Orders every machine runs, `count` of them (6 bytes each: "toggle urgent research").
+    static std::vector<uint8_t> orders(int empire, int count)
+    {
+        std::vector<uint8_t> data;
+        for (int k = 0; k < count; ++k) {
+            const int16_t words[] = {CMD_RESEARCH_URGENT, static_cast<int16_t>(empire), 0};
+            const auto* p = reinterpret_cast<const uint8_t*>(words);
+            data.insert(data.end(), p, p + sizeof words);
+        }
+        return data;
+    }
     static std::vector<uint8_t> tick_chunk(int empire, int tick, const std::vector<uint8_t>& commands)
     {
         std::vector<uint8_t> body(4 + commands.size());
@@ -77,33 +88,41 @@ protected:
 };
 
 // Whatever client 1 sends for a tick, the host's and client 2's orders are in it and the tick
-// completes: one packet per empire and tick, and none may take the share of the tick that the
-// host keeps for each of the two others until theirs is in.
+// completes: one packet per empire and tick, at most one tick's share of a player's orders, and
+// none of its commands that no machine runs.
 TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
 {
-    // An even share of the tick among the three human empires, in whole no-op commands.
-    constexpr int share = MAX_TICK_DATA / 3 / 6;
+    constexpr int tick_share = PLAYER_TICK_DATA / 6; // whole orders
     const struct {
         const char* what;
         int packets;
+        int orders_each;
         int no_ops_each;
         int held; // of client 1's bytes
     } cases[] = {
-        {"nine empty packets for one tick", 9, 0, 0},
-        {"two packets of its full share", 2, share, share * 6},
-        {"one packet of 32,760 bytes of its own no-ops", 1, 5460, 0},
+        {"nine empty packets for one tick", 9, 0, 0, 0},
+        {"two packets of a tick's share", 2, tick_share, 0, tick_share * 6},
+        {"one packet of 32,760 bytes of its orders", 1, 5460, 0, tick_share * 6},
+        {"one packet of 32,760 bytes of commands no machine runs", 1, 0, 5460, 0},
+        {"a few orders among commands no machine runs", 1, 3, 2000, 18},
     };
     for (const auto& c : cases) {
         SetUp();
+        reset_command_shares();
         const int tick = kNow + NETWORK_SEND_AHEAD;
         std::vector<uint8_t> flood;
         for (int k = 0; k < c.packets; ++k) {
-            std::vector<uint8_t> chunk = tick_chunk(2, tick, no_ops(2, c.no_ops_each));
+            std::vector<uint8_t> commands = no_ops(2, c.no_ops_each / 2);
+            const std::vector<uint8_t> mine = orders(2, c.orders_each);
+            commands.insert(commands.end(), mine.begin(), mine.end());
+            const std::vector<uint8_t> rest = no_ops(2, c.no_ops_each - c.no_ops_each / 2);
+            commands.insert(commands.end(), rest.begin(), rest.end());
+            std::vector<uint8_t> chunk = tick_chunk(2, tick, commands);
             flood.insert(flood.end(), chunk.begin(), chunk.end());
         }
         feed(*links[0], flood);
-        feed(*links[1], tick_chunk(3, tick, no_ops(3, 2)));
-        std::vector<uint8_t> own = no_ops(1, 3);
+        feed(*links[1], tick_chunk(3, tick, orders(3, 2)));
+        std::vector<uint8_t> own = orders(1, 3);
         receive_game_data({static_cast<int16_t>(own.size()), 1, own.data()}, tick);
         TickRecord* r = GetFullDataByIdo(tick);
         ASSERT_NE(r, nullptr);
@@ -116,7 +135,43 @@ TEST_F(RunningGame, ASeatedClientsFloodTakesNoOtherEmpiresPlaceInATick)
                   1)
             << c.what << ": one packet per empire";
         EXPECT_LE(r->data_mut(), MAX_TICK_DATA);
+        EXPECT_TRUE(links[0]->connection->has_socket()) << c.what;
         TearDown();
+    }
+}
+
+// Over the ticks a player's orders take its share: a burst as big as the game's own (every ship
+// and gun of a battle ordered at once), then some PLAYER_DATA_PER_TICK bytes a tick. A flood of
+// a tick's share at every tick is cut to that after its reserve is spent; the game's own orders,
+// a battle's worth now and then and a few between, are taken whole.
+TEST_F(RunningGame, APlayersShareOfTheTicksHoldsTheGamesOwnOrdersAndCutsAFlood)
+{
+    const struct {
+        const char* what;
+        int burst_every; // ticks between two packets of `burst` orders; others hold `between`
+        int burst;
+        int between;
+        bool whole;
+    } cases[] = {
+        {"a battle's orders (119 ships and 50 guns) every 20 ticks, two orders between", 20, 919, 2, true},
+        {"a tick's share at every tick", 1, PLAYER_TICK_DATA / 6, 0, false},
+    };
+    for (const auto& c : cases) {
+        reset_command_shares();
+        long sent = 0, taken = 0;
+        std::vector<uint8_t> kept;
+        for (int tick = 100; tick < 400; ++tick) {
+            const std::vector<uint8_t> packet = orders(2, (tick - 100) % c.burst_every == 0 ? c.burst : c.between);
+            take_client_commands(2, tick, packet.data(), static_cast<int>(packet.size()), kept);
+            sent += static_cast<long>(packet.size());
+            taken += static_cast<long>(kept.size());
+        }
+        if (c.whole) {
+            EXPECT_EQ(taken, sent) << c.what;
+        } else {
+            EXPECT_LE(taken, PLAYER_DATA_RESERVE + 300l * PLAYER_DATA_PER_TICK) << c.what;
+            EXPECT_GE(taken, 300l * PLAYER_DATA_PER_TICK - 6 * 300) << c.what;
+        }
     }
 }
 
@@ -288,6 +343,30 @@ TEST_F(HostAccepts, ALobbyMessageForAllSkipsConnectionsThatHaveNotSaidHello)
     std::vector<Parsed> got = parse_lobby(waiting.seen.got, HELLO_SECRET_SIZE);
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Parsed& m) { return m.tipus == LOBBY_SETTINGS; }));
     EXPECT_EQ(humans(), 3);
+}
+
+// A client that connects while another player joins the running game is refused before its
+// hello is answered: it reads the refusal where it waits for the host's hello and shows
+// reason 3, not a lost connection.
+TEST_F(HostAccepts, AClientRefusedWhileAnotherJoinsReadsReasonThree)
+{
+    game_running = 1;
+    MultiPlayer_JoinLock = 50;
+    SuperVisor = 0; // the client's side of the connection waits for the host's hello
+    auto far = std::make_unique<MemorySocket>();
+    auto near = std::make_unique<MemorySocket>();
+    connect_memory_sockets(*near, *far);
+    MemorySocket* far_end = far.get();
+    MultiPlayer fresh_client(std::move(far));
+    SuperVisor = 1;
+    accept_peer(std::move(near), "10.0.0.7");
+    SuperVisor = 0;
+    game_running = 0; // on the client: it was still in the lobby
+    far_end->deliver();
+    EXPECT_TRUE(disconnect_received);
+    EXPECT_EQ(disconnect_reason, DISCONNECT_JOIN_LOCKED);
+    SuperVisor = 1;
+    MultiPlayer_JoinLock = 0;
 }
 
 TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
@@ -684,10 +763,18 @@ TEST_F(RunningHost, ThePlacesOfClosedConnectionsAreTakenAgain)
     EXPECT_TRUE(stays.far->is_connected());
 }
 
+// The reason of the disconnect chunk a peer got in the lobby framing; -1 when it got none.
+int refusal_reason(const std::vector<uint8_t>& got)
+{
+    for (const Parsed& m : parse_lobby(got, HELLO_SECRET_SIZE))
+        if (m.tipus == CHUNK_DISCONNECT) return m.who;
+    return -1;
+}
+
 // A join stops the game only once its player has accepted the settings. One that never does
-// is dropped when its time is up, and joins from its address wait: 30 s, then twice as long
-// each time; another address joins meanwhile.
-TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
+// is dropped when its time is up, and new joins from its address wait a few seconds, told why
+// (reason 17); the wait is as short the next time, and a joiner whose line broke bars nothing.
+TEST_F(RunningHost, AnUnreadyJoinBarsNewJoinsFromItsAddressForAFewSecondsAndSaysWhy)
 {
     VirtualClock clock;
     auto unready_join = [&](const std::string& from) {
@@ -698,8 +785,10 @@ TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
         close_silent_connections(platform::tick_count());
         p.far->deliver();
         EXPECT_FALSE(p.far->is_connected()) << from << ": not dropped";
+        EXPECT_EQ(refusal_reason(p.seen.got), DISCONNECT_JOIN_DROPPED) << from;
         EXPECT_EQ(MultiPlayer_ClientJoinNo, 0);
     };
+    // The reason a join from the address is turned away with, or 0 when it gets the join.
     auto turned_away = [&](const std::string& from) {
         Peer& p = connect(from.c_str(), true);
         p.far->deliver();
@@ -707,24 +796,24 @@ TEST_F(RunningHost, AnUnreadyJoinBarsItsAddressForLongerEachTime)
         if (!away) {
             hang_up(p);
             close_all_connections();
+            return 0;
         }
-        return away;
+        return refusal_reason(p.seen.got);
     };
-    unready_join(address(1));
-    EXPECT_TRUE(turned_away(address(1))) << "the address joined again at once";
-    platform::sleep_ms(JOIN_BAR_FIRST_MS - 1000);
-    EXPECT_TRUE(turned_away(address(1)));
-    // Another address is no bar's.
-    Peer& other = connect(address(2).c_str(), true);
+    for (int round = 0; round < 2; ++round) {
+        unready_join(address(1));
+        EXPECT_EQ(turned_away(address(1)), DISCONNECT_JOINS_WAIT) << "round " << round;
+        platform::sleep_ms(JOIN_BAR_MS - 1000);
+        EXPECT_EQ(turned_away(address(1)), DISCONNECT_JOINS_WAIT) << "round " << round;
+        EXPECT_EQ(turned_away(address(2)), 0) << "another address is no bar's";
+        platform::sleep_ms(1001);
+        EXPECT_EQ(turned_away(address(1)), 0) << "round " << round << ": the bar outlasted its few seconds";
+    }
+    Peer& broken = connect(address(3).c_str(), true);
     EXPECT_EQ(MultiPlayer_ClientJoinNo, 4);
-    hang_up(other);
+    hang_up(broken);
     close_all_connections();
-    platform::sleep_ms(1001);
-    unready_join(address(1)); // the bar is over: it may join, and stays unready again
-    platform::sleep_ms(JOIN_BAR_FIRST_MS);
-    EXPECT_TRUE(turned_away(address(1))) << "the second bar is no longer than the first";
-    platform::sleep_ms(JOIN_BAR_FIRST_MS);
-    EXPECT_FALSE(turned_away(address(1))) << "the second bar lasted past twice the first";
+    EXPECT_EQ(turned_away(address(3)), 0) << "a joiner whose line broke barred its address";
 }
 
 // The joiner's acceptance of the settings locks the join once: sent again, in the same pass or
@@ -774,20 +863,59 @@ TEST_F(RunningHost, AJoinersRepeatedAcceptanceLocksTheJoinOnce)
     }
 }
 
-// One address holds at most four lobby places: connections that come and go from there never
-// take all of them; the host's player and another address still find one.
-TEST_F(HostAccepts, OneAddressHoldsAtMostFourLobbyPlaces)
+// Players behind one address: one that holds the join without getting ready keeps another
+// there out for a few seconds only. The other waits its turn (it is not turned away), the
+// holder yields JOIN_CONTENDED_MS later, and the one that waited gets the join; the holder's
+// next try is told to wait.
+TEST_F(RunningHost, AJoinerBehindTheAddressOfOneThatHoldsTheJoinGetsItWithinAFewSeconds)
 {
-    for (int k = 0; k < LOBBY_PLACES_PER_ADDRESS + 2; ++k) {
+    VirtualClock clock;
+    Peer& holder = connect(address(1).c_str(), true);
+    ASSERT_EQ(MultiPlayer_ClientJoinNo, 4);
+    const int16_t holder_id = PlayerHanyasKliens[4];
+    Peer& honest = connect(address(1).c_str(), true);
+    honest.far->deliver();
+    EXPECT_TRUE(honest.far->is_connected()) << "the second joiner was turned away";
+    EXPECT_EQ(PlayerHanyasKliens[4], holder_id);
+    platform::sleep_ms(JOIN_CONTENDED_MS - 1000);
+    close_silent_connections(platform::tick_count());
+    EXPECT_EQ(PlayerHanyasKliens[4], holder_id) << "the holder yielded before its few seconds";
+    platform::sleep_ms(1001);
+    close_silent_connections(platform::tick_count());
+    holder.far->deliver();
+    honest.far->deliver();
+    EXPECT_FALSE(holder.far->is_connected());
+    EXPECT_EQ(refusal_reason(holder.seen.got), DISCONNECT_JOIN_DROPPED);
+    ASSERT_EQ(MultiPlayer_ClientJoinNo, 4) << "the one that waited did not get the join";
+    EXPECT_NE(PlayerHanyasKliens[4], holder_id);
+    EXPECT_TRUE(honest.far->is_connected());
+    std::vector<Parsed> got = parse_lobby(honest.seen.got, HELLO_SECRET_SIZE);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Parsed& m) { return m.tipus == LOBBY_SETTINGS; }))
+        << "the one that waited got no settings";
+    // The holder comes again: its address waits, and the join under way stands.
+    Peer& again = connect(address(1).c_str(), true);
+    again.far->deliver();
+    EXPECT_FALSE(again.far->is_connected());
+    EXPECT_EQ(refusal_reason(again.seen.got), DISCONNECT_JOINS_WAIT);
+    send(honest, lobby_wire(LOBBY_JOIN_ACCEPTED, 4, PlayerHanyasKliens[4], int_body(0)));
+    handle_lobby_message();
+    EXPECT_NE(MultiPlayer_JoinLock, 0) << "the joiner that waited is ready: the game stops at its join";
+}
+
+// Players behind one address (a LAN party behind one router) take every lobby place there is;
+// the next, from there or elsewhere, finds the lobby full.
+TEST_F(HostAccepts, PlayersBehindOneAddressTakeEveryLobbyPlace)
+{
+    for (int k = 0; k < MAX_PLAYER_EMPIRES; ++k) {
         Peer& p = connect("10.0.0.9", true);
         p.far->deliver();
-        EXPECT_EQ(p.far->is_connected(), k < LOBBY_PLACES_PER_ADDRESS) << k;
+        EXPECT_EQ(p.far->is_connected(), k < MAX_PLAYER_EMPIRES - 1) << k;
     }
-    EXPECT_EQ(humans(), 1 + LOBBY_PLACES_PER_ADDRESS);
+    EXPECT_EQ(humans(), MAX_PLAYER_EMPIRES);
     Peer& other = connect("10.0.0.10", true);
     other.far->deliver();
-    EXPECT_TRUE(other.far->is_connected());
-    EXPECT_EQ(humans(), 2 + LOBBY_PLACES_PER_ADDRESS);
+    EXPECT_FALSE(other.far->is_connected());
+    EXPECT_EQ(refusal_reason(other.seen.got), DISCONNECT_NO_ROOM);
 }
 
 // Reconnecting gives no new chat allowance: the lines of one address's connections, one after
@@ -950,11 +1078,10 @@ TEST_F(ReconnectingHost, EveryMachineThatTakesConnectionsForgetsTheClosedOnesAtT
 namespace {
 
 // The host's watch over whom the game waits for, at a pace of 10 ms a tick: a player that
-// makes it wait most of a window beyond the pace, on many ticks, is dropped, also after windows
-// in which it kept up; a slower one, one whose packets come just in time for the pace, a long
-// wait on a few ticks, one that loads long and then comes a little late at every tick over many
-// windows (each window judges its own waits), and a player held back by another's packets are
-// not.
+// makes it wait more than half of the watch's while beyond the pace, on many ticks or on few,
+// is dropped, also after a while in which it kept up; a slower one, one whose packets come just
+// in time for the pace, a single stall, one that loads long and then comes a little late at
+// every tick, and a player held back by another's packets are not.
 TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
 {
     const int32_t pace = lockstep_pace_ms;
@@ -975,9 +1102,11 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         // the tick's time: the game runs at its pace.
         {"its packets come just in time", 9, 1, 9, 0, false, false},
         {"it loads a game for 8 s, then keeps up", 0, 10, 8000, 0, false, false},
-        // 55 s, five windows: the load and 2 ms of every tick held the game for most of the
-        // first three together, for none of them alone.
+        {"it stalls once for 12 s, then keeps up", 0, 10, 12000, 0, false, false},
+        // The load and 2 ms of every tick over 55 s: never more than half of a while.
         {"it loads for 3 s, then each packet comes 2 ms late", 12, 10, 3000, 0, false, false},
+        // However few the waits: the time counts.
+        {"it holds each packet 25 s, under the silence limit", 25000, 10, 25000, 0, false, true},
         {"another machine holds it back", 40, 10, 40, 0, true, false},
     };
     for (const auto& c : cases) {
@@ -1002,6 +1131,54 @@ TEST_F(RunningGame, APlayerTheGameWaitsForMostOfTheTimeIsDropped)
         }
         EXPECT_EQ(!links[0]->connection->has_socket(), c.dropped) << c.what;
         EXPECT_TRUE(links[1]->connection->has_socket()) << c.what << ": the other player";
+        new_data.osszhossz = 0; // command 1028
+        new_data.data.clear();
+    }
+    lockstep_pace_ms = pace;
+}
+
+// A wait for a player whose line is full of what the host sends it is charged to the player
+// whose commands went over their share meanwhile: that traffic is what holds the line. With no
+// such player the line itself is too slow for the game, and its player is the one dropped.
+TEST_F(RunningGame, AWaitForAPlayerWhoseLineIsFullIsChargedToWhoFilledIt)
+{
+    const int32_t pace = lockstep_pace_ms;
+    lockstep_pace_ms = 10;
+    const struct {
+        const char* what;
+        bool flood; // empire 3's orders go over its share
+        int dropped_link; // 0 empire 2, 1 empire 3
+    } cases[] = {
+        {"empire 3 floods while empire 2's line is behind", true, 1},
+        {"empire 2's line is behind on the game's own traffic", false, 0},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        VirtualClock clock;
+        reset_player_waits();
+        reset_command_shares();
+        // What the host sent empire 2 sits on its line (the test's end never reads it).
+        const std::vector<uint8_t> backlog(SEND_BACKLOG_BYTES + 1, 0);
+        links[0]->connection->socket->SendData(static_cast<int>(backlog.size()), backlog.data());
+        for (int tick = kNow; links[c.dropped_link]->connection->has_socket() && tick < kNow + 2500; ++tick) {
+            Multi_ido = tick;
+            datasend_lasts[2] = datasend_lasts[3] = tick - 1;
+            datarecv_lasts[3] = tick + 3;
+            datarecv_lasts[2] = tick - 1;
+            if (c.flood) {
+                const std::vector<uint8_t> flood = orders(3, PLAYER_TICK_DATA / 6);
+                std::vector<uint8_t> kept;
+                take_client_commands(3, tick + NETWORK_SEND_AHEAD, flood.data(), static_cast<int>(flood.size()), kept);
+            }
+            watch_player_waits(true);
+            platform::sleep_ms(40);
+            datarecv_lasts[2] = tick;
+            watch_player_waits(false);
+            platform::sleep_ms(10);
+        }
+        EXPECT_FALSE(links[c.dropped_link]->connection->has_socket()) << c.what;
+        EXPECT_TRUE(links[1 - c.dropped_link]->connection->has_socket()) << c.what << ": the other player";
         new_data.osszhossz = 0; // command 1028
         new_data.data.clear();
     }

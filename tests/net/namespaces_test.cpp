@@ -468,10 +468,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"slot-request", false, 10, "refused: the game runs", nullptr},
         // A seated player (empire 2) that sends nine empty packets for each of its ticks.
         HostileCase{"tick-flood", true, 240, "Repeated packet of 2 at", "Client connecting: bir 2", 3},
-        // A seated player that sends one packet of 32,760 bytes of its own no-ops a tick: its
-        // own orders are lost, never the others'.
-        HostileCase{"tick-long", true, 240, "Tick data too long at", "Client connecting: bir 2", 3,
-                    "bytes of 2 dropped"},
+        // A seated player that sends one packet of 32,760 bytes of its own no-ops a tick: the
+        // host takes none of them into the ticks, and the others' orders are all there.
+        HostileCase{"tick-long", true, 240, "left out of tick", "Client connecting: bir 2", 3,
+                    "Command 9999 from 2"},
         // A seated player that drips its packets, each just when the host needs it and 40 ms
         // late: it is taken out, and the game goes on at its pace.
         HostileCase{"drip", true, 240, "held the game", "Client connecting: bir 2", 3, nullptr, 1},

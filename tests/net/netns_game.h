@@ -104,6 +104,27 @@ public:
                    "02:00:00:00:00:01", "dev", "eth0", "nud", "permanent"});
     }
     std::vector<std::string> exec_in(int k) const { return {ip_, "netns", "exec", machine(k)}; }
+    // Machine k's line carries `rate` (a tc rate such as "1mbit") each way, as a slow home line
+    // does; false (with the error) when tc is missing or refuses.
+    bool slow_line(int k, const std::string& rate)
+    {
+        const std::string tc = find_program("tc");
+        if (tc.empty()) {
+            error_ = "no tc program (iproute2)";
+            return false;
+        }
+        const std::vector<std::string> shape = {"root", "tbf", "rate", rate, "burst", "16kb", "latency", "300ms"};
+        for (const auto& [ns, dev] : {std::pair{bridge(), "v" + std::to_string(k)}, std::pair{machine(k), std::string("eth0")}}) {
+            std::vector<std::string> argv{tc, "-n", ns, "qdisc", "add", "dev", dev};
+            argv.insert(argv.end(), shape.begin(), shape.end());
+            ot2test::ProcessResult r = ot2test::run_process(argv, "/", {}, 60);
+            if (r.exit_code != 0) {
+                error_ = "tc: " + r.output;
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
     bool ip(const std::vector<std::string>& args, bool note_error = true)

@@ -1,6 +1,7 @@
 // The socket layer on loopback: ordered sends through the pending buffer, the states that
 // send nothing, closes reported once, the socket limit, UDP datagrams.
 #include "platform/sock1.h"
+#include "net/multipl.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,73 @@ TEST_F(SocketLayer, APeerThatDoesNotReadIsDroppedPastTheSendQueueLimit)
     EXPECT_LE(most_waiting, SEND_QUEUE_LIMIT + static_cast<int>(block.size()));
     EXPECT_EQ(seen.closes, 1);
     server->listener = nullptr;
+}
+
+// A kicked player whose line is behind gets the kick: of what waits for it only the rest of the
+// chunk under way goes, then the disconnect chunk, and the connection ends in order (the peer
+// reads to the end of the stream, never a reset), also while the peer still sends.
+TEST_F(SocketLayer, AKickReachesAPlayerWhoseLineIsBehind)
+{
+    auto listener = listener_on_any_port();
+    const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(raw, 0);
+    int small = 8192;
+    ::setsockopt(raw, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(listener->local_port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    poll_until([] { return !accepted.empty(); });
+    ASSERT_EQ(accepted.size(), 1u);
+    accepted.back()->limit_send_buffer(CLIENT_SEND_BUFFER);
+    MultiPlayer host_end(std::move(accepted.back()));
+    accepted.clear();
+    host_end.flush_receive_at_game_start();
+    host_end.my_id = 1;
+    // Ticks the player does not read, far more than the system holds for it.
+    const std::vector<uint8_t> body(996, 0x5a);
+    for (int k = 0; k < 2000; ++k)
+        host_end.send_chunk(CHUNK_TICK_DATA, static_cast<int16_t>(body.size()), 1, body.data(),
+                            static_cast<int>(body.size()));
+    ASSERT_GT(host_end.socket->queued_bytes(), 0) << "nothing waits: the line is not behind";
+    host_end.send_kick(DISCONNECT_WAIT_KICK);
+    host_end.close_socket();
+    EXPECT_FALSE(host_end.has_socket());
+    // The player reads all and keeps sending its packets meanwhile.
+    std::vector<uint8_t> got;
+    bool ended = false, reset = false;
+    const std::vector<uint8_t> packet = build_game_chunk(CHUNK_TICK_DATA, 4, 2, "\0\0\0\0", 4);
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && !reset && std::chrono::steady_clock::now() < limit) {
+        poll_sockets();
+        uint8_t block[4096];
+        ssize_t n = ::recv(raw, block, sizeof block, MSG_DONTWAIT);
+        if (n > 0) got.insert(got.end(), block, block + n);
+        if (n == 0) ended = true;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) reset = true;
+        ::send(raw, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::usleep(200);
+    }
+    ::close(raw);
+    EXPECT_TRUE(ended) << (reset ? "the connection was reset" : "the stream did not end");
+    // Whole chunks, the last of them the kick.
+    size_t at = 0, chunks = 0;
+    int16_t last_type = 0, last_value = 0;
+    while (at + 6 <= got.size()) {
+        std::memcpy(&last_type, &got[at], 2);
+        std::memcpy(&last_value, &got[at + 2], 2);
+        at += 6 + (last_type == CHUNK_TICK_DATA ? static_cast<size_t>(last_value) : 0);
+        ++chunks;
+    }
+    EXPECT_EQ(at, got.size()) << "the stream ends inside a chunk";
+    EXPECT_EQ(last_type, CHUNK_DISCONNECT);
+    EXPECT_EQ(last_value, DISCONNECT_WAIT_KICK);
+    EXPECT_LT(chunks, 2000u) << "everything that waited went first";
+    std::printf("chunks read before the kick: %zu of 2000\n", chunks - 1);
+    // The connection is gone once the player closed its end.
+    poll_until([] { return socket_count <= 1; });
+    EXPECT_EQ(socket_count, 1) << "only the listener is left";
 }
 
 TEST_F(SocketLayer, PartialSendsKeepTheirOrderBehindThePendingBuffer)

@@ -103,6 +103,46 @@ TEST_F(WaitScreen, TheHostKicksAnAwaitedPlayerOnlyAfterFourSeconds)
     EXPECT_EQ(out.back().who, DISCONNECT_WAIT_KICK);
 }
 
+// A kick from the wait screen or the console takes the player out of the game at once: its
+// packets for the running tick and the next ones are there, empty, and command 1028 is queued,
+// so the lockstep goes on without waiting for the player's silence to run out.
+TEST_F(WaitScreen, AKickedPlayerLeavesTheGameAtOnce)
+{
+    const struct {
+        const char* how;
+        bool from_screen; // else the console's /kick
+    } cases[] = {{"the wait screen's kick button", true}, {"the console's kick", false}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        host_with_clients(2);
+        ProgramPlayers = 3;
+        multiplayer_game = game_running = lockstep_active = 1;
+        for (auto& l : links) l->connection->flush_receive_at_game_start();
+        empty_tick_ring();
+        last_sent_ido = Multi_ido;
+        // Every machine ran the tick before; the game waits for empire 2's packet.
+        for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) datasend_lasts[e] = datarecv_lasts[e] = Multi_ido - 1;
+        for (int e : {1, 3}) receive_game_data({0, static_cast<int16_t>(e), nullptr}, Multi_ido);
+        ASSERT_FALSE(GetFullDataByIdo(Multi_ido)->ready) << c.how;
+        open(true);
+        wait_start_time = 0; // the wait screen opened: the lockstep's wait is over
+        if (c.from_screen)
+            wait_screen_input(60, 60 + 90, true); // the first box's kick button: empire 2
+        else
+            MultiKickClient(PlayerHanyasKliens[2], DISCONNECT_CONSOLE_KICK);
+        EXPECT_FALSE(links[0]->connection->has_socket()) << c.how;
+        EXPECT_GE(datarecv_lasts[2], Multi_ido + 6) << c.how << ": its packets are not all there";
+        EXPECT_TRUE(GetFullDataByIdo(Multi_ido)->ready) << c.how << ": the game still waits for the kicked player";
+        EXPECT_GT(new_data.osszhossz, 0) << c.how << ": no command 1028";
+        new_data.osszhossz = 0;
+        new_data.data.clear();
+        empty_tick_ring();
+        lockstep_active = 0;
+        game_running = 0;
+    }
+}
+
 TEST_F(WaitScreen, AClientHasNoKickButtonsButMayLeave)
 {
     Link& l = client();

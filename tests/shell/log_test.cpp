@@ -110,16 +110,61 @@ TEST(Logging, LevelsPrefixesAndChannels)
     EXPECT_EQ(read_lines("syslog.!"), std::vector<std::string>{"unknown channel"});
 }
 
-TEST(Logging, OpenEmptiesOnlyTheRunLogs)
+// The logs of the run start empty; the files the last run kept across runs (the permanent log,
+// the IRC log, the story errors) are kept once beside them, so that none grows from run to run.
+TEST(Logging, OpenEmptiesTheRunLogsAndKeepsTheLastRunsPermanentOnesOnce)
 {
     TempDir dir;
     LogSettings s(0, 1, 3, 0);
-    ot2test::write_file("permsys.!", "old\n");
-    ot2test::write_file("prglog.!", "old\n");
+    for (const char* name : {"permsys.!", "irclog.!", "storyerr.!", "prglog.!"}) ot2test::write_file(name, "old\n");
     open_log_files();
-    EXPECT_EQ(read_lines("permsys.!"), std::vector<std::string>{"old"});
+    for (const char* name : {"permsys.!", "irclog.!", "storyerr.!"}) {
+        EXPECT_FALSE(std::filesystem::exists(name)) << name << " kept the last run's lines";
+        EXPECT_EQ(read_lines(std::string(name) + ".old"), std::vector<std::string>{"old"}) << name;
+    }
     EXPECT_TRUE(read_lines("prglog.!").empty());
     EXPECT_TRUE(std::filesystem::exists("hexdump.!"));
+    log_print(5, "new");
+    close_log_files();
+    open_log_files(); // the next run: only the last one's lines stay
+    EXPECT_EQ(read_lines("permsys.!.old"), std::vector<std::string>{"new"});
+}
+
+// A run of one repeated line, or of two lines in turn (a waiting machine's frame), leaves its
+// first lines and one count; other lines and other channels are written as they come.
+TEST(Logging, RepeatedLinesAreFoldedIntoACount)
+{
+    TempDir dir;
+    LogSettings s(0, 1, 3, 1);
+    open_log_files();
+    log_flush_mark = 0; // no periodic closing within the test's lines (it would write the counts so far)
+    for (int k = 0; k < 600; ++k) multi_log("Waiting for: Server");
+    multi_log("Data came");
+    for (int k = 0; k < 400; ++k) {
+        multi_log("Data not arrived at 77");
+        sys_log("not folded away: %d", k % 2);
+        multi_log("Returning - no change");
+    }
+    multi_log("tick 78");
+    multi_log("tick 79");
+    multi_log("tick 78");
+    multi_log("tick 80");
+    for (uint32_t k = 0; k < 1 + LOG_FOLD_AFTER; ++k) multi_log("a short run");
+    for (uint32_t k = 0; k < 3 + LOG_FOLD_AFTER; ++k) multi_log("at the end");
+    close_log_files();
+    std::vector<std::string> want(1 + LOG_FOLD_AFTER, "Waiting for: Server");
+    want.push_back("(the line above " + std::to_string(600 - 1 - LOG_FOLD_AFTER) + " times more)");
+    want.push_back("Data came");
+    // The two lines, the first again: then the lines are in turn.
+    for (uint32_t k = 0; k < 3 + LOG_FOLD_AFTER; ++k)
+        want.push_back(k % 2 ? "Returning - no change" : "Data not arrived at 77");
+    want.push_back("(the two lines above in turn, " + std::to_string(800 - 3 - LOG_FOLD_AFTER) + " lines more)");
+    for (const char* line : {"tick 78", "tick 79", "tick 78", "tick 80"}) want.push_back(line);
+    want.insert(want.end(), 1 + LOG_FOLD_AFTER, "a short run");
+    want.insert(want.end(), 1 + LOG_FOLD_AFTER, "at the end");
+    want.push_back("(the line above 2 times more)");
+    EXPECT_EQ(read_lines("multilog.!"), want);
+    EXPECT_EQ(read_lines("syslog.!").size(), 4u + LOG_FOLD_AFTER) << "two lines in turn, then their count";
 }
 
 TEST(Logging, LongMessagesAreCutNotOverflowed)
@@ -166,37 +211,49 @@ TEST(FatalError, NoLogStillReachesTheHandler)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-// A log file, a channel's or a dump, stops at the size limit with a last line that says so, and
-// starts again empty when the logs are opened for the next run; the other files go on.
-TEST(Logging, AFileStopsAtItsSizeLimitWithALastLine)
+// A log file, a channel's or a dump, stops at a quarter of the logs' limit with a last line that
+// says so, all of them together at the limit; they start again empty when the logs are opened
+// for the next run. The files under their share go on.
+TEST(Logging, EachFileStopsAtItsShareAndAllTogetherAtTheLimit)
 {
     TempDir dir;
     LogSettings s(0, 1, 3, 1);
-    const int64_t old_limit = log_file_limit;
-    log_file_limit = 4000;
+    const int64_t old_limit = log_total_limit;
+    log_total_limit = 16000;
     open_log_files();
-    const std::string line(99, 'n'); // 100 bytes a line with its end
+    const std::string last = "Log limit reached (4000 bytes a file, 16000 in all): nothing more is written to this file";
     for (int k = 0; k < 200; ++k) {
-        multi_log("%s", line.c_str());
-        append_dump_line("hexdump.!", line.c_str());
+        multi_log("%s %03d", std::string(95, 'n').c_str(), k); // 100 bytes a line with its end
+        append_dump_line("hexdump.!", std::string(99, 'n').c_str());
     }
     sys_log("the system log goes on");
     close_log_files();
-    const std::string last = "Log file limit of 4000 bytes reached: nothing more is written to this file";
     for (const char* file : {"multilog.!", "hexdump.!"}) {
         EXPECT_LE(std::filesystem::file_size(file), 4000u) << file;
         std::vector<std::string> lines = read_lines(file);
         ASSERT_GE(lines.size(), 2u) << file;
         EXPECT_EQ(lines.back(), last) << file;
-        EXPECT_EQ(lines[lines.size() - 2], line) << file;
         EXPECT_EQ(std::count(lines.begin(), lines.end(), last), 1) << file;
     }
     EXPECT_EQ(read_lines("syslog.!"), std::vector<std::string>{"the system log goes on"});
+    // Every channel and dump floods: all of them together stay within the limit.
+    open_log_files();
+    for (int k = 0; k < 200; ++k) {
+        for (int channel = 1; channel <= 7; ++channel) log_print(channel, "%s %03d", std::string(95, 'c').c_str(), k);
+        for (const char* dump : {"senddump.!", "truedump.!", "recvdump.!", "hexdump.!"})
+            append_dump_line(dump, (std::string(95, 'd') + std::to_string(k)).c_str());
+    }
+    close_log_files();
+    std::uintmax_t all = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".!") all += entry.file_size();
+    EXPECT_LE(all, 16000u) << "the logs of one run together";
+    EXPECT_GT(all, 12000u) << "the limit left unused";
     open_log_files();
     multi_log("next run");
     close_log_files();
     EXPECT_EQ(read_lines("multilog.!"), std::vector<std::string>{"next run"});
-    log_file_limit = old_limit;
+    log_total_limit = old_limit;
 }
 
 // While the trace is muted the network log, channel 5 and the dumps take nothing; lines under

@@ -68,8 +68,12 @@ MKDATA_WRITER("set-up screen", 100)
     add_entries(14, 2, {{1, "20 planets"}, {2, "40 planets"}, {3, "60 planets"}, {4, "80 planets"}});
     add_entries(14, 3, {{1, "Normal"}, {2, "Fast"}});
     add_entries(14, 5, {{1, "Starting story"}, {2, "Host"}, {4, "START"}, {5, "BACK"}, {6, "READY"}});
-    // The main menu's error box: reasons of its own beside the connection layer's.
-    add_entries(18, 4, {{15, "Nobody answers at %s"}, {16, "Port %d is taken: cannot host"}});
+    // The main menu's error box: reasons of its own beside the connection layer's, and the host's
+    // refusal of a join from an address whose last join did not finish.
+    add_entries(18, 4,
+                {{15, "Nobody answers at %s"},
+                 {16, "Port %d is taken: cannot host"},
+                 {17, "A join from your address did not finish: try again in a few seconds"}});
     // The slow-player and joining-player wait screen.
     add_entries(18, 5,
                 {{1, "Connecting..."},

@@ -10,6 +10,7 @@
 #include "base/routines.h"
 #include "story/story_world.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -251,6 +252,52 @@ const char* sender_refusal(const CommandRow& row)
     }
     if (row.once_per_tick && counted_before(row.id, e)) return "sent more than once this tick";
     return nullptr;
+}
+
+namespace {
+
+// Field `index` of a whole command as an int32; false when it is missing or not 4 bytes long.
+bool command_int_field(const uint8_t* command, int length, int index, int32_t& value)
+{
+    int pos = COMMAND_HEADER_SIZE;
+    for (int i = 0; pos + 2 <= length; ++i) {
+        int16_t len;
+        std::memcpy(&len, command + pos, 2);
+        if (len <= 0 || pos + 2 + len > length) return false;
+        if (i == index) {
+            if (len != 4) return false;
+            std::memcpy(&value, command + pos + 2, 4);
+            return true;
+        }
+        pos += 2 + len;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* refused_from_client(const uint8_t* command, int length, int empire)
+{
+    if (length < COMMAND_HEADER_SIZE) return "no command";
+    int16_t type;
+    std::memcpy(&type, command, 2);
+    const CommandRow* row = find_command_row(type);
+    if (!row) return "no handler takes it";
+    // A client never hosts the game its commands are for: the host's own commands come from the
+    // host's machine only.
+    const bool host = empire == ServerBirodalom;
+    switch (row->sender) {
+    case SenderRule::SINGLE_PLAYER: return multiplayer_game ? "only in a single-player game" : nullptr;
+    case SenderRule::HOST: return host ? nullptr : "only the host sends it";
+    case SenderRule::HOST_OR_NAMED_PLAYER: {
+        int32_t named = 0;
+        if (host) return nullptr;
+        if (!command_int_field(command, length, row->named_field, named) || named != empire)
+            return "only the host or the player it names sends it";
+        return nullptr;
+    }
+    default: return nullptr;
+    }
 }
 
 void dispatch_commands(int lo, int hi)

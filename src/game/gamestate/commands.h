@@ -147,6 +147,11 @@ const char* sender_refusal(const CommandRow& row);
 // a type without a row, or a sender its rule refuses, is taken and dropped with a log line
 // before any handler runs.
 void dispatch_commands(int lo, int hi);
+// Why no machine would run a command a client sent (nullptr when one may): no row takes its
+// type, or its sender rule refuses that sender at any tick (a single-player command in a
+// network game, a host's command from a client, a player's leave naming another). `command`
+// is the command's bytes, whole. The host leaves such commands out of the ticks it sends.
+const char* refused_from_client(const uint8_t* command, int length, int empire);
 // The ownership tests of the sender rules, for handlers that check a second thing named.
 bool owns_fleet(int empire, int fleet);
 bool owns_planet(int empire, int planet);

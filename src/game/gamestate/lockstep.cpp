@@ -19,6 +19,7 @@
 #include "net/lobby.h"
 #include "net/multipl.h"
 #include "net/session.h"
+#include "net/allowance.h"
 #include "platform/clock.h"
 #include "base/screen_state.h"
 #include "base/routines.h"
@@ -176,17 +177,46 @@ void drop_lost_players()
 
 namespace {
 
-// What the game waited for each player in the watch's window.
+// What the game waited for each player over the watch's while, in parts of it: the parts that
+// have passed the while are forgotten one by one.
+constexpr int WAIT_PARTS = 6;
 struct WaitAccount {
-    uint32_t held_ms = 0; // time the host waited while the player owed its packet, beyond a tick's
-    int waits = 0;        // waits that ended with the player among those owing
-    bool owed = false;    // it owed at the last look
+    uint32_t held_ms[WAIT_PARTS] = {};   // waits beyond a tick's time charged to it, by part
+    uint32_t cut_bytes[WAIT_PARTS] = {}; // of its commands, left out over its share, by part
+    bool owed = false;     // it owed its packet at the last look
     uint32_t owing_ms = 0; // of the wait under way
+    bool backlog = false;  // in the wait under way the host's data to it had not gone out
+    uint32_t held() const
+    {
+        uint32_t n = 0;
+        for (uint32_t ms : held_ms) n += ms;
+        return n;
+    }
+    uint32_t cut() const
+    {
+        uint32_t n = 0;
+        for (uint32_t b : cut_bytes) n += b;
+        return n;
+    }
 };
 WaitAccount wait_accounts[MAX_PLAYER_EMPIRES + 1];
-uint32_t wait_window_start = 0;
+int wait_part = 0;            // the part under way
+uint32_t wait_part_start = 0; // its start
 uint32_t last_wait_look = 0;
 bool wait_looking = false;
+
+uint32_t wait_part_ms() { return static_cast<uint32_t>(std::max(slow_player_window_ms / WAIT_PARTS, 1)); }
+
+// The parts that ended since the last look are forgotten.
+void move_wait_parts(uint32_t now)
+{
+    for (int k = 0; k < WAIT_PARTS && now - wait_part_start >= wait_part_ms(); ++k) {
+        wait_part = (wait_part + 1) % WAIT_PARTS;
+        wait_part_start += wait_part_ms();
+        for (WaitAccount& a : wait_accounts) a.held_ms[wait_part] = a.cut_bytes[wait_part] = 0;
+    }
+    if (now - wait_part_start >= wait_part_ms()) wait_part_start = now; // a long gap: all forgotten
+}
 
 // The player was sent what it needs for the running tick and has not sent its packet for it.
 // A machine that sent all it could is held back by another's packets, not by itself.
@@ -196,12 +226,44 @@ bool owes_packet(int e)
            datarecv_lasts[e] < datasend_lasts[e] + NETWORK_SEND_AHEAD;
 }
 
+// What the host sent the player has not gone out on its line: the player cannot answer what it
+// has not got.
+bool behind_on_its_line(int e)
+{
+    const MultiPlayer* c = find_client_connection(e);
+    return c && c->socket && c->socket->unsent_bytes() > SEND_BACKLOG_BYTES;
+}
+
+// Whom a wait for player e is charged to: e, unless the host's data to it is stuck on its line
+// and another player's commands went over their share meanwhile (that traffic fills the line;
+// honest commands never go over it), then the one of those with the most left out.
+int wait_charged_to(int e, const WaitAccount& a)
+{
+    if (!a.backlog) return e;
+    int cause = e;
+    uint32_t most = 0;
+    for (int h = 1; h <= player_count(); ++h)
+        if (h != e && h != EN && is_human(h) && wait_accounts[h].cut() > most) {
+            most = wait_accounts[h].cut();
+            cause = h;
+        }
+    return cause;
+}
+
 } // namespace
+
+void note_share_cut(int e, int bytes)
+{
+    if (e < 1 || e > MAX_PLAYER_EMPIRES || bytes <= 0) return;
+    move_wait_parts(platform::tick_count());
+    wait_accounts[e].cut_bytes[wait_part] += static_cast<uint32_t>(bytes);
+}
 
 void reset_player_waits()
 {
     for (WaitAccount& a : wait_accounts) a = WaitAccount{};
-    wait_window_start = platform::tick_count();
+    wait_part = 0;
+    wait_part_start = platform::tick_count();
     wait_looking = false;
 }
 
@@ -214,39 +276,36 @@ void watch_player_waits(bool waiting)
 {
     const uint32_t now = platform::tick_count();
     const uint32_t tick_ms = static_cast<uint32_t>(std::max<int32_t>(lockstep_tick_ms(), 0));
-    if (wait_looking) {
-        const uint32_t spent = now - last_wait_look;
-        for (int e = 1; e <= player_count(); ++e) {
-            WaitAccount& a = wait_accounts[e];
-            if (!a.owed) continue;
-            a.owing_ms += spent;
-            if (!waiting) ++a.waits;
+    move_wait_parts(now);
+    for (int e = 1; e <= player_count(); ++e) {
+        WaitAccount& a = wait_accounts[e];
+        if (wait_looking && a.owed) {
+            // The time since the last look held the game as far as the wait is beyond a tick's:
+            // it counts as it passes, so a single long wait counts too.
+            const uint32_t before = a.owing_ms;
+            a.owing_ms += now - last_wait_look;
+            const uint32_t beyond = a.owing_ms > tick_ms ? a.owing_ms - std::max(before, tick_ms) : 0;
+            wait_accounts[wait_charged_to(e, a)].held_ms[wait_part] += beyond;
+        }
+        a.owed = waiting && owes_packet(e);
+        if (a.owed) {
+            if (behind_on_its_line(e)) a.backlog = true;
+        } else {
+            a.owing_ms = 0;
+            a.backlog = false;
         }
     }
     wait_looking = waiting;
     last_wait_look = now;
+    const uint32_t limit = static_cast<uint32_t>(std::max(slow_player_window_ms, 1)) / 2;
     for (int e = 1; e <= player_count(); ++e) {
         WaitAccount& a = wait_accounts[e];
-        a.owed = waiting && owes_packet(e);
-        if (a.owed) continue;
-        // Its packet came: what the wait for it took beyond a tick's time held the game.
-        if (a.owing_ms > tick_ms) a.held_ms += a.owing_ms - tick_ms;
-        a.owing_ms = 0;
+        if (!is_human(e) || e == EN || a.held() <= limit) continue;
+        multi_log("Player %d (%s) held the game for %u of the last %d ms, dropping", e, player_name(e), a.held(),
+                  slow_player_window_ms);
+        a = WaitAccount{};
+        kick_player(e, DISCONNECT_WAIT_KICK);
     }
-    const uint32_t window = now - wait_window_start;
-    if (window < static_cast<uint32_t>(std::max(slow_player_window_ms, 1))) return;
-    for (int e = 1; e <= player_count(); ++e) {
-        WaitAccount& a = wait_accounts[e];
-        if (is_human(e) && e != EN && a.held_ms > window / 2 && a.waits >= SLOW_PLAYER_MIN_WAITS) {
-            multi_log("Player %d (%s) held the game for %u of %u ms at %d ticks, dropping", e, player_name(e),
-                      a.held_ms, window, a.waits);
-            MultiKickClient(PlayerHanyasKliens[e], DISCONNECT_WAIT_KICK);
-            drop_player(e);
-        }
-        a.held_ms = 0;
-        a.waits = 0;
-    }
-    wait_window_start = now;
 }
 
 // A connected player who sends nothing is as gone as one whose connection broke, only later.
@@ -264,8 +323,7 @@ void drop_silent_players()
         uint32_t silent = now - last_heard_from[e];
         if (silent <= static_cast<uint32_t>(std::max(silent_player_limit_ms, 0))) continue;
         multi_log("Player %d (%s) sent nothing for %u ms, dropping", e, player_name(e), silent);
-        MultiKickClient(PlayerHanyasKliens[e], 1);
-        drop_player(e);
+        kick_player(e, DISCONNECT_WAIT_KICK);
     }
 }
 
@@ -659,6 +717,15 @@ void drop_player(int e)
     send_player_left(e);
 }
 
+void kick_player(int e, int reason)
+{
+    // A kick takes the player out with its connection; one without a live connection goes alone.
+    if (find_client_connection(e))
+        MultiKickClient(PlayerHanyasKliens[e], reason);
+    else
+        drop_player(e);
+}
+
 void player_connection_lost(int client_id)
 {
     const int e = client_id >= 1 ? empire_of_client(client_id) : 0;
@@ -703,6 +770,7 @@ void prepare_host_takeover(bool alone, int lost_host)
     // machine never heard from them.
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) hear_from(e);
     reset_player_waits();
+    reset_command_shares();
 }
 
 // ---- tick ring and exchange -------------------------------------------------------------
@@ -850,6 +918,77 @@ void receive_game_data(const GameDataPacket& packet, int tick)
     HandleSendFullData();
 }
 
+namespace {
+
+// What the host took of each player's packets: the share left, and the log's allowance of notes
+// of what was left out.
+struct CommandShare {
+    int32_t left = PLAYER_DATA_RESERVE;
+    int32_t tick = 0;
+    bool started = false;
+    Allowance notes{SHARE_NOTE_BURST, SHARE_NOTE_INTERVAL_MS};
+    uint32_t untold = 0; // left out and not noted
+};
+CommandShare command_shares[MAX_PLAYER_EMPIRES + 1];
+
+// Whether what was just left out of the empire's packets gets its line in the log; the count of
+// those that did not comes with the next one that does.
+bool note_left_out(CommandShare& share, int empire)
+{
+    if (!share.notes.take(platform::tick_count())) {
+        ++share.untold;
+        return false;
+    }
+    if (share.untold) multi_log("Commands of %d: %u more left out of the ticks before", empire, share.untold);
+    share.untold = 0;
+    return true;
+}
+
+} // namespace
+
+void reset_command_shares()
+{
+    for (CommandShare& share : command_shares) share = CommandShare{};
+}
+
+bool take_client_commands(int empire, int tick, const uint8_t* data, int length, std::vector<uint8_t>& kept)
+{
+    kept.clear();
+    if (empire < 1 || empire > MAX_PLAYER_EMPIRES) return length == 0;
+    CommandShare& share = command_shares[empire];
+    if (!share.started || tick > share.tick) {
+        // One packet a tick: the share grows by the ticks since the last one.
+        const int64_t grown = share.started ? int64_t(tick - share.tick) * PLAYER_DATA_PER_TICK : PLAYER_DATA_RESERVE;
+        share.left = static_cast<int32_t>(std::min<int64_t>(PLAYER_DATA_RESERVE, share.left + grown));
+        share.tick = tick;
+        share.started = true;
+    }
+    int taken = 0;
+    for (int pos = 0; pos < length;) {
+        const int n = command_length(data, pos, length);
+        if (n == 0) break; // the packet was checked whole before
+        const uint8_t* command = data + pos;
+        pos += n;
+        if (const char* why = refused_from_client(command, n, empire)) {
+            if (note_left_out(share, empire))
+                multi_log("Command %d from %d left out of tick %d: %s", read_i16(command), empire, tick, why);
+            continue;
+        }
+        if (taken + n > PLAYER_TICK_DATA || n > share.left) {
+            // The rest of the packet goes with it: a player's commands run in the order given.
+            const int rest = length - (pos - n);
+            if (note_left_out(share, empire))
+                multi_log("Commands of %d left out of tick %d: %d bytes over its share", empire, tick, rest);
+            note_share_cut(empire, rest);
+            break;
+        }
+        share.left -= n;
+        taken += n;
+        kept.insert(kept.end(), command, command + n);
+    }
+    return static_cast<int>(kept.size()) == length;
+}
+
 void send_tick_data(int tick)
 {
     int stamped = multiplayer_game ? tick + NETWORK_SEND_AHEAD : tick;
@@ -861,6 +1000,13 @@ void send_tick_data(int tick)
         new_data.data.clear();
         receive_game_data({new_data.sent.osszhossz, static_cast<int16_t>(EN), new_data.sent.data.data()}, stamped);
         return;
+    }
+    // A client keeps to its share itself: the host would take no more of its packet, and the
+    // tick this machine runs holds what the others' hold.
+    std::vector<uint8_t> own;
+    if (!take_client_commands(EN, stamped, new_data.data.data(), new_data.osszhossz, own)) {
+        new_data.data = own;
+        new_data.osszhossz = static_cast<int16_t>(own.size());
     }
     std::vector<uint8_t> body(4 + new_data.osszhossz);
     int32_t t = stamped;
@@ -1114,19 +1260,51 @@ int count_ready_ticks(int from_tick)
     return n;
 }
 
+namespace {
+
+// The lines of a wait that every frame's pass would write: the first pass at a tick writes
+// them, then one pass in WAIT_LINE_INTERVAL_MS, with the count of the passes between.
+struct WaitLines {
+    int32_t tick = INT32_MIN;
+    Allowance lines{1, WAIT_LINE_INTERVAL_MS};
+    uint32_t passes = 0; // passes at the tick since the last lines
+    bool write = true;   // this pass writes them
+} wait_lines;
+
+void pass_of_wait(int tick)
+{
+    if (tick != wait_lines.tick) {
+        wait_lines.tick = tick;
+        wait_lines.passes = 0;
+        wait_lines.lines = Allowance{1, WAIT_LINE_INTERVAL_MS};
+    }
+    ++wait_lines.passes;
+    wait_lines.write = wait_lines.lines.take(platform::tick_count());
+}
+
+} // namespace
+
 bool check_tick_arrived(int tick)
 {
     TickRecord* r = record_in_slot(tick);
     bool ready = r && r->ready;
     if (MultiPlayer_JoinLock == 0 || MultiPlayer_JoinLock >= tick) {
-        if (!ready) multi_log("Data not arrived at %d", tick);
+        if (!ready) {
+            pass_of_wait(tick);
+            if (wait_lines.write) multi_log("Data not arrived at %d (%u passes)", tick, wait_lines.passes);
+        }
         return ready;
     }
-    multi_log("Joining locks at %d bir %d, SuperVisor=%d", tick, MultiPlayer_ClientJoinNo, SuperVisor);
     if (!MultiPlayer_JoinLockUnlocked) {
-        multi_log("MultiPlayer_JoinLockUnlocked not set, returning");
+        pass_of_wait(tick);
+        if (wait_lines.write) {
+            multi_log("Joining locks at %d bir %d, SuperVisor=%d (%u passes)", tick, MultiPlayer_ClientJoinNo,
+                      SuperVisor, wait_lines.passes);
+            multi_log("MultiPlayer_JoinLockUnlocked not set, returning");
+        }
         return false;
     }
+    multi_log("Joining locks at %d bir %d, SuperVisor=%d", tick, MultiPlayer_ClientJoinNo, SuperVisor);
     multi_log("Joining unlocked!!!");
     int joining = MultiPlayer_ClientJoinNo;
     if (joining < 0 || joining > MAX_PLAYER_EMPIRES) joining = 0;
@@ -1183,7 +1361,6 @@ bool release_join_of(int client_id)
     // then ends the lock with nobody taken in).
     if (joining < 1 || joining > MAX_PLAYER_EMPIRES || PlayerHanyasKliens[joining] != client_id) return false;
     multi_log("Joining player kicked: %d (%s)", joining, player_name(joining));
-    bar_joins_of(client_id);
     PlayerHanyasKliens[joining] = -2;
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayer_JoinLockUnlocked = 1;
@@ -1193,10 +1370,8 @@ bool release_join_of(int client_id)
 void cancel_join_in_progress()
 {
     if (!MultiPlayer_JoinLock || MultiPlayer_JoinLockUnlocked) return;
-    if (MultiPlayer_ClientJoinNo >= 1 && MultiPlayer_ClientJoinNo <= MAX_PLAYER_EMPIRES) {
-        bar_joins_of(PlayerHanyasKliens[MultiPlayer_ClientJoinNo]);
+    if (MultiPlayer_ClientJoinNo >= 1 && MultiPlayer_ClientJoinNo <= MAX_PLAYER_EMPIRES)
         MultiKickClient(PlayerHanyasKliens[MultiPlayer_ClientJoinNo], 8);
-    }
     MultiPlayer_ClientJoinNo = 0;
     MultiPlayer_JoinLockUnlocked = 1;
 }
@@ -1240,7 +1415,7 @@ void run_lockstep_step()
                 dump_multiplayer_info();
             }
         }
-        multi_log("Returning - no change");
+        if (wait_lines.write) multi_log("Returning - no change");
         return;
     }
     slow_player_wait = 0;
@@ -1287,6 +1462,7 @@ void MultiStartGame(bool joined)
         hear_from(e);
     }
     reset_player_waits();
+    reset_command_shares();
     MG_ido = Multi_ido - 10;
     last_sent_ido = 0;
     multiplayer_game = 1;

@@ -200,6 +200,23 @@ TickRecord* GetFullDataByIdo(int tick);
 // out another's; a packet past that is dropped whole and still counts as arrived.
 void addgamedata(TickRecord* record, const GameDataPacket& packet);
 void receive_game_data(const GameDataPacket& packet, int tick);
+// One player's share of the ticks the host sends: its commands of one tick take at most
+// PLAYER_TICK_DATA bytes (every ship and gun of a battle ordered at once take some 5.5 KB), and
+// over the ticks PLAYER_DATA_PER_TICK bytes a tick, with PLAYER_DATA_RESERVE in reserve for
+// such a burst. The game's own commands stay far within it; what is beyond is left out of the
+// tick for everyone alike, so that no player's traffic buries another's line.
+constexpr int PLAYER_TICK_DATA = 8192;
+constexpr int PLAYER_DATA_PER_TICK = 512;
+constexpr int PLAYER_DATA_RESERVE = 16384;
+// The host takes of a client's packet for `tick` the commands some machine will run
+// (refused_from_client, commands.h), in their order, as far as they fit the sender's share (a
+// client keeps its own packets to it alike, so that it runs the tick the others run); a
+// note in the log says now and then what was left out. `kept` gets the bytes; false when it is
+// not the whole packet. (A tick a machine
+// resends to its new host is taken as it was sent: another machine may have run it so.)
+bool take_client_commands(int empire, int tick, const uint8_t* data, int length, std::vector<uint8_t>& kept);
+// Every player's share starts full (a new game, a change of host, a join).
+void reset_command_shares();
 void send_tick_data(int tick);
 void HandleSendFullData();
 void SendFullDataTo(TickRecord* record, int tick, int empire);
@@ -214,10 +231,13 @@ void send_to_other_humans(int type, int length, const void* bytes, int except_em
 int count_ready_ticks(int from_tick);
 bool check_tick_arrived(int tick);
 void set_join_target(int player_empire, int tick);
+// A machine that waits for a tick logs that it does at the first pass, then once in this time
+// with the count of its passes.
+constexpr uint32_t WAIT_LINE_INTERVAL_MS = 1000;
 void cancel_join_in_progress();
 // The joining machine's connection is gone, or its join was dropped: the join ends with nobody
-// taken in (a join lock, if there was one, is released) and joins from its address wait a
-// while. False when that machine was not joining.
+// taken in (a join lock, if there was one, is released). False when that machine was not
+// joining.
 bool release_join_of(int client_id);
 void empty_tick_ring();
 // Whether a tick number that a peer names can be held by the ring now.
@@ -226,6 +246,9 @@ bool tick_in_window(int tick);
 // The host takes player `e` out of the lockstep: empty packets of e for the ticks around the
 // running one and command 1028.
 void drop_player(int e);
+// The host kicks player `e` (the disconnect `reason` goes to its machine) and takes it out as
+// drop_player does.
+void kick_player(int e, int reason);
 // The host's connection to a machine closed in a running game: a joiner's join is released; a
 // player's missing packets up to Multi_ido + 6 become empty ones and command 1028 takes the
 // player out, without waiting for the lockstep to notice.
@@ -259,12 +282,12 @@ constexpr int32_t SILENT_PLAYER_LIMIT_MS = 30000;
 extern int32_t silent_player_limit_ms;
 // The host's check while it waits: drops the awaited players silent past the limit.
 void drop_silent_players();
-// The host drops a human for whom the game waited more than half of a while, on many ticks: a
-// machine that sends each packet just when it is needed, and late, holds everyone at its pace
-// without ever being silent. A long wait on a few ticks (a machine loading a game) is left
-// to the silence limit. Tests may shorten the while.
-constexpr int32_t SLOW_PLAYER_WINDOW_MS = 10000;
-constexpr int SLOW_PLAYER_MIN_WAITS = 20;
+// The host drops a human for whom the game waited more than half of the last while, counted in
+// time, however many waits it took: a machine that sends each packet just when it is needed,
+// and late, or holds each one until just before the silence limit, holds everyone at its pace
+// without ever being silent. A machine that stalls once (loading a game) stays within it.
+// Tests may shorten the while.
+constexpr int32_t SLOW_PLAYER_WINDOW_MS = 30000;
 extern int32_t slow_player_window_ms;
 // The time of a lockstep tick at the game's pace (a frame of 50 ms for each step of
 // MultiSpeed); a tool that paces its ticks itself sets its own. A wait for a player counts
@@ -274,10 +297,19 @@ constexpr int32_t GAME_FRAME_MS = 50;
 extern int32_t lockstep_pace_ms; // 0: the game's own
 int32_t lockstep_tick_ms();
 // The host's watch over whom the game waits for, at every lockstep step (`waiting`: the step
-// waits for tick data); drops the players who held the game too long at the window's end.
+// waits for tick data); drops a player at once when it has held the game too long.
 void watch_player_waits(bool waiting);
 // The watch starts over (a new game, a change of host).
 void reset_player_waits();
+// Bytes of player e's commands the host left out over its share (take_client_commands): a wait
+// for another player whose line is full of that traffic is charged to e.
+void note_share_cut(int e, int bytes);
+// A host's data to a player that has not gone out beyond this many bytes: its line is behind.
+constexpr int SEND_BACKLOG_BYTES = 65536;
+// What the host leaves out of a player's packets is noted in the log, a few lines, then one in
+// this time with the count of the others.
+constexpr uint32_t SHARE_NOTE_BURST = 8;
+constexpr uint32_t SHARE_NOTE_INTERVAL_MS = 10000;
 
 // How far a client moves its game-tick clock at a run tick (ms, positive = later), from
 // the number of ticks by which the host's data is ahead.

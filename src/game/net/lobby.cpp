@@ -279,12 +279,12 @@ void Newgame_send(int tipus, int who, int hossz, const void* data, int recipient
             // slot would send it away as if the lobby were full.
             if (recipient == -1 && c->awaits_hello()) continue;
             if (c->can_send_newgame)
-                c->socket->SendData(size, wire.data());
+                c->send_bytes(size, wire.data());
             else
                 multi_log("Newgame send not permitted to %d (at %d, id %d)", recipient, k, c->my_id);
         }
     } else if (MultiServer && MultiServer->has_socket() && MultiServer->can_send_newgame) {
-        MultiServer->socket->SendData(size, wire.data());
+        MultiServer->send_bytes(size, wire.data());
     }
 }
 
@@ -613,15 +613,6 @@ void on_client_connecting(int who, const char* address, const ReconnectKey* key)
         if (PlayerKi[i] != 1 && !BirodalomEl[i]) slot = i;
     for (int i = 1; i <= players && !slot; ++i)
         if (PlayerKi[i] != 1) slot = i;
-    // One address never takes every place: connections that come and go from there would keep
-    // everyone else out.
-    int held = 0;
-    for (int i = 1; i <= players; ++i)
-        held += i != EN && PlayerKi[i] == 1 && address && std::strcmp(player_addresses[i], address) == 0;
-    if (held >= LOBBY_PLACES_PER_ADDRESS) {
-        multi_log("Client %d from %s gets no place: its address holds %d", who, address, held);
-        slot = 0;
-    }
     int position = free_portrait_position();
     multi_log("Client connecting: bir %d / pic %d / who %d", slot, position, who);
     if (!slot || !position) {
@@ -638,16 +629,16 @@ void on_client_connecting(int who, const char* address, const ReconnectKey* key)
     if (slot && position) send_portraits_to(slot);
 }
 
-void on_client_joining(int who, const char* address, const ReconnectKey* key)
+void on_client_joining(int who, const char* address, const ReconnectKey* key, bool waited)
 {
     if (MultiPlayer_ClientJoinNo != 0) {
         MultiKickClient(who, 6);
         return;
     }
     const uint32_t now = platform::tick_count();
-    if (joins_barred(*peer_record(address ? address : "", now), now)) {
+    if (!waited && joins_barred(*peer_record(address ? address : "", now), now)) {
         multi_log("Join of %d from %s refused: joins from there wait", who, address ? address : "");
-        MultiKickClient(who, DISCONNECT_JOIN_DROPPED);
+        MultiKickClient(who, DISCONNECT_JOINS_WAIT);
         return;
     }
     int slot = 0;

@@ -98,13 +98,15 @@ void reset_lobby_state();
 // ---- lobby.cpp: clients coming and going ----------------------------------------------
 
 // The host gives a client that connects to the lobby a slot and a portrait position, or
-// refuses it (reason 4 while the start runs, 5 when nothing is free or its address holds
-// LOBBY_PLACES_PER_ADDRESS slots already).
-constexpr int LOBBY_PLACES_PER_ADDRESS = 4;
+// refuses it (reason 4 while the start runs, 5 when nothing is free). Players behind one
+// address (a LAN party behind one router) may take every place: what keeps strangers from
+// filling the lobby is what their connections do (hellos in time, the chat allowance), and the
+// host's player sees who is there before starting.
 void on_client_connecting(int who, const char* address, const ReconnectKey* key = nullptr);
 // The host gives a client that connects to a running game an empire the computer plays (none
-// while another join is under way, reason 6, or while joins from its address wait, reason 8).
-void on_client_joining(int who, const char* address, const ReconnectKey* key = nullptr);
+// while another join is under way, reason 6, or while new joins from its address wait, reason
+// 17; `waited`: it waited for the join in turn, and the bar is not its own).
+void on_client_joining(int who, const char* address, const ReconnectKey* key = nullptr, bool waited = false);
 // The joining player in `slot` accepted the settings: the game stops at the join tick, ten
 // ticks on, every machine told by command 2.
 void lock_join(int slot);

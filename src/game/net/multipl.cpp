@@ -77,9 +77,67 @@ bool MultiPlayer::send_chunk(int16_t type, int16_t length_field, int16_t sender,
     if (!has_socket()) return false;
     std::vector<uint8_t> chunk = build_game_chunk(type, length_field, sender, body, body_length);
     socket->send_failed = false;
-    int error = socket->SendData(static_cast<int>(chunk.size()), chunk.data());
-    if (socket->send_failed || error != 0) socket_send_failed = true;
+    int error = send_bytes(static_cast<int>(chunk.size()), chunk.data());
+    if ((socket && socket->send_failed) || error != 0) socket_send_failed = true;
     return !socket_send_failed;
+}
+
+uint64_t MultiPlayer::bytes_handed_on()
+{
+    // What the system took is gone for good; the ends of the messages before it are no longer
+    // needed to take anything back.
+    const uint64_t handed = given_ - static_cast<uint64_t>(socket->queued_bytes());
+    while (!message_ends_.empty() && message_ends_.front() <= handed) {
+        last_handed_end_ = message_ends_.front();
+        message_ends_.pop_front();
+    }
+    return handed;
+}
+
+int MultiPlayer::send_bytes(int count, const void* bytes)
+{
+    if (!socket || count <= 0) return 0;
+    bytes_handed_on();
+    given_ += static_cast<uint64_t>(count);
+    message_ends_.push_back(given_);
+    return socket->SendData(count, bytes);
+}
+
+void MultiPlayer::send_kick(int reason)
+{
+    if (!has_socket()) return;
+    // What waits for a player who is being sent away is of no use to it: of it only the rest of
+    // the message the system already has part of goes, then the reason, at a message's start.
+    const uint64_t handed = bytes_handed_on();
+    uint64_t keep_to = handed;
+    if (handed != last_handed_end_ && !message_ends_.empty()) keep_to = message_ends_.front();
+    const int dropped = socket->queued_bytes() - static_cast<int>(keep_to - handed);
+    if (dropped > 0) multi_log("Kick of %d: %d bytes waiting for it dropped", my_id, dropped);
+    socket->keep_queued(static_cast<int>(keep_to - handed));
+    given_ = keep_to;
+    message_ends_.clear();
+    last_handed_end_ = given_;
+    uint8_t bytes[8] = {};
+    int16_t type = CHUNK_DISCONNECT, why = static_cast<int16_t>(reason);
+    std::memcpy(bytes, &type, 2);
+    std::memcpy(bytes + 2, &why, 2);
+    send_bytes(can_send_newgame ? 8 : 6, bytes);
+    linger_on_close_ = true;
+}
+
+void MultiPlayer::close_socket()
+{
+    if (!socket) return;
+    if (linger_on_close_ && owned_socket_) {
+        if (auto* net = dynamic_cast<NetSocket*>(owned_socket_.get())) {
+            // The reason reaches the player before the connection ends.
+            owned_socket_.release();
+            socket = nullptr;
+            close_after_sending(std::unique_ptr<NetSocket>(net), KICK_LINGER_MS);
+            return;
+        }
+    }
+    socket->Close();
 }
 
 bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id, const ReconnectSecret* secret)
@@ -93,8 +151,8 @@ bool MultiPlayer::send_hello(bool game_framing, int client_id, bool with_id, con
     std::memcpy(bytes, &hello, sizeof hello);
     if (secret) std::memcpy(bytes + HELLO_LONG_SIZE, secret->data(), secret->size());
     socket->send_failed = false;
-    int error = socket->SendData(secret ? HELLO_SECRET_SIZE : with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, bytes);
-    return error == 0 && !socket->send_failed;
+    int error = send_bytes(secret ? HELLO_SECRET_SIZE : with_id ? HELLO_LONG_SIZE : HELLO_SHORT_SIZE, bytes);
+    return error == 0 && socket && !socket->send_failed;
 }
 
 void MultiPlayer::flush_receive_at_game_start()
@@ -390,6 +448,7 @@ void MultiPlayer::take_answer(const uint8_t* answer_bytes)
         return reject_peer("reconnect answer that is not that player's");
     multi_log("My_id eat! %d", claimed_id_);
     resends_ticks = true;
+    resend_until = Multi_ido + NETWORK_SEND_AHEAD;
     quiet = false; // a player again
     if (++my_id_eat_count >= ProgramMachines) reconnect_done = 1;
     eat_my_id = 0;
@@ -606,6 +665,16 @@ void MultiPlayer::handle_game_body(const uint8_t* chunk, int length)
             multi_log("Tick data for unknown tick %d (running %d) from %d dropped", tick, Multi_ido, chunk_from);
             return;
         }
+        std::vector<uint8_t> kept;
+        if (from_client && state == RECEIVE_TICK_DATA) {
+            // Ticks a machine resends to its new host may have run somewhere as the old host
+            // sent them: those are taken as they come.
+            const bool resent = Reconnecting || (resends_ticks && tick <= resend_until);
+            if (!resent && !take_client_commands(empire, tick, data, data_length, kept)) {
+                data = kept.data();
+                data_length = static_cast<int>(kept.size());
+            }
+        }
         if (on_trial) {
             on_trial = false;
             multi_log("The new host hosts: its first tick %d came", tick);
@@ -706,11 +775,7 @@ void MultiKickClient(int client_id, int reason)
         QuietScope quiet_scope(c->quiet);
         multi_log("Sending disconnection data to client %d, %d in list, can_send_newgame=%d", client_id, k,
                   c->can_send_newgame);
-        uint8_t bytes[8] = {};
-        int16_t type = CHUNK_DISCONNECT, why = static_cast<int16_t>(reason);
-        std::memcpy(bytes, &type, 2);
-        std::memcpy(bytes + 2, &why, 2);
-        c->socket->SendData(c->can_send_newgame ? 8 : 6, bytes);
+        c->send_kick(reason);
     }
     close_host_connections(client_id, 1);
 }
@@ -722,9 +787,14 @@ void close_host_connections(int client_id, int cleanup)
         MultiPlayer* c = MultiList[k];
         if (!c || (client_id != -1 && c->my_id != client_id)) continue;
         if (game_running && client_id != -1) {
-            // The connection stays in the list, closed: the lockstep wait drops its player.
+            // The player leaves the game at once, as when its line breaks: nothing waits for its
+            // packets (the lockstep's own wait ends when the wait screen opens). The connection
+            // stays in the list, closed, until the next clean-up.
+            const bool playing = !c->closed && c->has_socket() && c->host_side();
             c->closed = true;
-            if (c->socket) c->socket->Close();
+            c->marked_for_deletion = 1;
+            c->close_socket();
+            if (playing && multiplayer_game) player_connection_lost(c->my_id);
             continue;
         }
         if (client_id != -1 && c->has_socket() && multiplayer_game) on_player_left_lobby(c->my_id);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ enum DisconnectReason : int {
     // Shown by the main menu only: joining found nobody at the address; hosting found the port taken.
     DISCONNECT_JOIN_FAILED = 15,
     DISCONNECT_HOST_FAILED = 16,
+    // A join refused for a few seconds: a join from the same address ended without its player.
+    DISCONNECT_JOINS_WAIT = 17,
 };
 
 // One received lobby message: [short tipus][int hossz][short who] then hossz bytes.
@@ -124,6 +127,11 @@ static_assert(offsetof(JoinModifyRecord, address) == 20);
 // The host notes a client's dropped chat lines in the log at most once in this time (the
 // chat allowance is its address's, net/peers.h).
 constexpr int CHAT_DROP_NOTE_INTERVAL_MS = 10000;
+// A kicked player's connection stays open this long at most for the reason to reach it.
+constexpr uint32_t KICK_LINGER_MS = 5000;
+// The system keeps this much at most of what the host sends a client: the rest waits in the
+// connection, where it is counted and a kick can take it back.
+constexpr int CLIENT_SEND_BUFFER = 65536;
 
 // One connection to another machine; owns its socket.
 class MultiPlayer : public SocketListener {
@@ -146,6 +154,15 @@ public:
     bool has_socket() const { return socket && socket->is_connected(); }
     // Sends one game chunk; false when the socket is gone or the send failed.
     bool send_chunk(int16_t type, int16_t length_field, int16_t sender, const void* body, int body_length);
+    // Sends one whole message (a chunk, a hello, a lobby message): the socket's SendData, with
+    // the message's end remembered while it may still be taken back.
+    int send_bytes(int count, const void* bytes);
+    // Sends the disconnect chunk with the reason as the next whole message: what still waits
+    // here behind the message under way is dropped. The connection's close then waits (at most
+    // KICK_LINGER_MS) until the reason has gone out.
+    void send_kick(int reason);
+    // Closes the socket (after a kick, once the reason has gone out).
+    void close_socket();
     // Sends the hello: 8 bytes, or 10 with the client id, or with the id and `secret` after it.
     bool send_hello(bool game_framing, int client_id, bool with_id, const ReconnectSecret* secret = nullptr);
     // The first queued lobby message of the type: copied into the buffer (at most `capacity`
@@ -166,6 +183,7 @@ public:
     // It came back to this new host by a reconnect hello: its resent ticks may come after the
     // change of host is over (the last hello ends the wait).
     bool resends_ticks = false;
+    int32_t resend_until = 0; // the last tick it may resend as it sent it to the old host
     int16_t list_index = -1;
     int16_t chunk_from = 0;
     int16_t chunk_length = 0;
@@ -233,7 +251,13 @@ private:
     uint32_t chat_lines_skipped_ = 0; // since the last note
     Allowance chat_skip_notes_{1, CHAT_DROP_NOTE_INTERVAL_MS};
     int kick_reason_ = DISCONNECT_INVALID_CHUNK;
+    // The bytes the system has taken of all given to the socket.
+    uint64_t bytes_handed_on();
     bool awaiting_hello_ = false;
+    uint64_t given_ = 0;                 // bytes given to the socket in all
+    std::deque<uint64_t> message_ends_;  // where the messages given end, of those not all gone
+    uint64_t last_handed_end_ = 0;       // the end of the last message the system took whole
+    bool linger_on_close_ = false;
     // A new host's side of a reconnect: the id the hello named and the challenge sent for it.
     int16_t claimed_id_ = -1;
     ReconnectChallenge challenge_{};

@@ -75,16 +75,13 @@ void note_untraced(PeerRecord& peer, uint32_t now)
 
 void bar_joins(PeerRecord& peer, uint32_t now)
 {
-    // A bar that ran out long ago starts over; one that follows the last doubles it.
-    const bool again = peer.join_bar_ms != 0 && now - peer.join_barred_since < 4 * peer.join_bar_ms;
-    peer.join_bar_ms = again ? std::min(peer.join_bar_ms * 2, JOIN_BAR_LONGEST_MS) : JOIN_BAR_FIRST_MS;
     peer.join_barred = true;
     peer.join_barred_since = now;
-    multi_log("Joins from %s wait %u ms", peer.address.c_str(), peer.join_bar_ms);
+    multi_log("Joins from %s wait %u ms", peer.address.c_str(), JOIN_BAR_MS);
 }
 
 bool joins_barred(PeerRecord& peer, uint32_t now)
 {
-    if (peer.join_barred && now - peer.join_barred_since >= peer.join_bar_ms) peer.join_barred = false;
+    if (peer.join_barred && now - peer.join_barred_since >= JOIN_BAR_MS) peer.join_barred = false;
     return peer.join_barred;
 }

@@ -22,10 +22,11 @@ constexpr uint32_t CONNECTION_TRACE_BURST = 20;
 constexpr uint32_t CONNECTION_TRACE_INTERVAL_MS = 1000;
 // What is cut from one address's trace is counted in the log at most once in this time.
 constexpr uint32_t UNTRACED_NOTE_INTERVAL_MS = 10000;
-// A join from an address that ended without the player coming in bars joins from there for
-// a while, twice as long each time, up to a limit.
-constexpr uint32_t JOIN_BAR_FIRST_MS = 30000;
-constexpr uint32_t JOIN_BAR_LONGEST_MS = 600000;
+// A join that ended without its player while its connection stayed (the joiner never got
+// ready) bars new joins from its address for a few seconds, and they are told why. Players
+// behind one address share it: the bar is short, and one already waiting for the join is not
+// barred (session.h).
+constexpr uint32_t JOIN_BAR_MS = 5000;
 // Addresses remembered; beyond them the one seen least recently is forgotten.
 constexpr int PEER_RECORD_LIMIT = 64;
 
@@ -47,7 +48,6 @@ struct PeerRecord {
     uint32_t untraced_connections = 0; // since the last note
     bool join_barred = false;
     uint32_t join_barred_since = 0;
-    uint32_t join_bar_ms = 0; // the last bar's length
     uint32_t last_seen = 0;
 };
 

@@ -87,23 +87,88 @@ MultiPlayer* make_connection(std::unique_ptr<GameSocket> socket)
     return c;
 }
 
-// A joiner holds the one join there is until it accepts the settings: one that never does is
-// dropped when its time is up, and its address joins no more for a while.
-void drop_unready_joiner(uint32_t now)
+// ---- the one join at a time ----
+
+// Connections that said hello while another join was under way, in the order they came.
+struct JoinWait {
+    int16_t id;
+};
+std::vector<JoinWait> join_queue;
+uint32_t join_started_at = 0;      // the join under way began (its joiner was given the empire)
+uint32_t join_contended_since = 0; // someone waits behind the join under way; 0 nobody
+
+MultiPlayer* live_connection(int16_t id)
+{
+    for (int k = 0; k < MultiListNum; ++k)
+        if (MultiList[k] && MultiList[k]->has_socket() && !MultiList[k]->closed && MultiList[k]->my_id == id)
+            return MultiList[k];
+    return nullptr;
+}
+
+bool join_under_way() { return MultiPlayer_ClientJoinNo != 0 || MultiPlayer_JoinLock != 0; }
+// The joiner accepted the settings (the game stops at its join), or the join is over already.
+bool join_past_readiness() { return JoiningPlayerReady || MultiPlayer_JoinLockUnlocked; }
+
+void start_join(MultiPlayer* c, uint32_t now, bool waited)
+{
+    on_client_joining(c->my_id, c->peer_address.c_str(), &c->reconnect_key, waited);
+    const int slot = MultiPlayer_ClientJoinNo;
+    if (slot >= 1 && slot <= MAX_PLAYER_EMPIRES && PlayerHanyasKliens[slot] == c->my_id) {
+        join_started_at = now;
+        join_contended_since = 0;
+    }
+}
+
+// A connection that comes while a join is under way waits for it in turn; false when there is
+// no room (or its address has its share of the queue already).
+bool queue_for_join(MultiPlayer* c, uint32_t now)
+{
+    int from_there = 0;
+    for (const JoinWait& w : join_queue)
+        if (MultiPlayer* other = live_connection(w.id); other && other->peer_address == c->peer_address) ++from_there;
+    if (static_cast<int>(join_queue.size()) >= JOIN_QUEUE_LIMIT || from_there >= JOIN_QUEUE_PER_ADDRESS) return false;
+    join_queue.push_back({c->my_id});
+    if (!join_past_readiness() && join_contended_since == 0) join_contended_since = now;
+    multi_log("Client %d (%s) waits for the join under way (%d waiting)", c->my_id, c->peer_address.c_str(),
+              static_cast<int>(join_queue.size()));
+    return true;
+}
+
+// The joiner under way does not get ready: it goes, and new joins from its address wait a
+// few seconds.
+void drop_join_under_way(const char* why, int32_t ms)
 {
     const int slot = MultiPlayer_ClientJoinNo;
-    if (!game_running || MultiPlayer_JoinLockUnlocked || JoiningPlayerReady || slot < 1 || slot > MAX_PLAYER_EMPIRES)
-        return;
     const int16_t id = PlayerHanyasKliens[slot];
-    for (int k = 0; k < MultiListNum; ++k) {
-        MultiPlayer* c = MultiList[k];
-        if (!c || c->my_id != id || now - c->accepted_at <= static_cast<uint32_t>(JOIN_READY_LIMIT_MS)) continue;
-        multi_log("Joining player %d (%s) not ready in %d ms: join dropped", slot, c->peer_address.c_str(),
-                  JOIN_READY_LIMIT_MS);
-        release_join_of(id);
-        MultiKickClient(id, DISCONNECT_JOIN_DROPPED);
-        return;
+    MultiPlayer* c = live_connection(id);
+    multi_log("Joining player %d (%s) %s %d ms: join dropped", slot, c ? c->peer_address.c_str() : "", why, ms);
+    if (c) bar_joins(c->peer_of(), platform::tick_count());
+    release_join_of(id);
+    MultiKickClient(id, DISCONNECT_JOIN_DROPPED);
+}
+
+// A joiner holds the one join there is until it accepts the settings: one that never does is
+// dropped when its time is up, or a few seconds after another comes to join. Then the first that
+// waits gets the join.
+void serve_joins(uint32_t now)
+{
+    if (!game_running) return;
+    join_queue.erase(std::remove_if(join_queue.begin(), join_queue.end(),
+                                    [](const JoinWait& w) { return !live_connection(w.id); }),
+                     join_queue.end());
+    const int slot = MultiPlayer_ClientJoinNo;
+    if (slot >= 1 && slot <= MAX_PLAYER_EMPIRES && !join_past_readiness()) {
+        if (!join_queue.empty() && join_contended_since == 0) join_contended_since = now;
+        if (now - join_started_at > static_cast<uint32_t>(JOIN_READY_LIMIT_MS))
+            drop_join_under_way("not ready in", JOIN_READY_LIMIT_MS);
+        else if (join_contended_since != 0 && now - join_contended_since > static_cast<uint32_t>(JOIN_CONTENDED_MS))
+            drop_join_under_way("not ready while others wait to join, in", JOIN_CONTENDED_MS);
     }
+    if (join_under_way() || join_queue.empty()) return;
+    MultiPlayer* next = live_connection(join_queue.front().id);
+    join_queue.erase(join_queue.begin());
+    multi_log("Client %d (%s) gets the join it waited for", next->my_id, next->peer_address.c_str());
+    start_join(next, now, true);
 }
 
 void retire_server_connection()
@@ -128,7 +193,7 @@ void retire_connection(MultiPlayer* c)
 {
     if (!c) return;
     c->closed = true;
-    if (c->socket) c->socket->Close();
+    c->close_socket();
     if (!c->owned_by_session) return; // a test or tool owns it
     if (std::find(retired.begin(), retired.end(), c) == retired.end()) retired.push_back(c);
 }
@@ -153,12 +218,6 @@ void forget_closed_connections()
         retire_connection(c);
     }
     while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
-}
-
-void bar_joins_of(int client_id)
-{
-    for (int k = 0; k < MultiListNum; ++k)
-        if (MultiList[k] && MultiList[k]->my_id == client_id) return bar_joins(MultiList[k]->peer_of(), platform::tick_count());
 }
 
 void close_all_connections()
@@ -193,6 +252,7 @@ void accept_connection(std::unique_ptr<NetSocket> socket)
     std::string address;
     int port = 0;
     socket->get_peer_address(address, port);
+    socket->limit_send_buffer(CLIENT_SEND_BUFFER);
     const int regnum = socket->regnum;
     accept_peer(std::move(socket), address, regnum);
 }
@@ -257,7 +317,9 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
     }
     if (game_running && MultiPlayer_JoinLock) {
         multi_log("Client tried to join during accept new player");
-        uint8_t refusal[HELLO_LONG_SIZE] = {};
+        // A fresh client reads the host's first hello whole before anything else: the refusal
+        // takes that hello's size.
+        uint8_t refusal[HELLO_SECRET_SIZE] = {};
         int16_t type = CHUNK_DISCONNECT, reason = DISCONNECT_JOIN_LOCKED;
         std::memcpy(refusal, &type, 2);
         std::memcpy(refusal + 2, &reason, 2);
@@ -286,10 +348,23 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
 
 void welcome_client(MultiPlayer* c)
 {
-    if (game_running)
-        on_client_joining(c->my_id, c->peer_address.c_str(), &c->reconnect_key);
-    else
-        on_client_connecting(c->my_id, c->peer_address.c_str(), &c->reconnect_key);
+    if (!game_running) return on_client_connecting(c->my_id, c->peer_address.c_str(), &c->reconnect_key);
+    const uint32_t now = platform::tick_count();
+    if (joins_barred(c->peer_of(), now)) {
+        multi_log("Join of %d from %s refused: joins from there wait", c->my_id, c->peer_address.c_str());
+        return MultiKickClient(c->my_id, DISCONNECT_JOINS_WAIT);
+    }
+    if (join_under_way() || !join_queue.empty()) {
+        if (!queue_for_join(c, now)) MultiKickClient(c->my_id, 6);
+        return;
+    }
+    start_join(c, now, false);
+}
+
+void forget_join_queue()
+{
+    join_queue.clear();
+    join_contended_since = 0;
 }
 
 void close_silent_connections(uint32_t now)
@@ -306,7 +381,7 @@ void close_silent_connections(uint32_t now)
         retire_connection(c);
     }
     while (MultiListNum > 0 && !MultiList[MultiListNum - 1]) --MultiListNum;
-    drop_unready_joiner(now);
+    serve_joins(now);
 }
 
 bool MultiConnectClient(const char* name, bool open_listener, int& result, int& error, int timeout_ms)
@@ -406,6 +481,7 @@ void LogonStartScreen(int host, int network)
     disconnect_received = 0;
     session_active = 1;
     forget_peer_records();
+    forget_join_queue();
     // The "Player name" setting, when there is one (a tool may have put its own name here).
     if (player_name[0]) std::snprintf(lobby_player_name, sizeof lobby_player_name, "%.10s", player_name);
     if (via_irc_lobby) {

@@ -23,9 +23,6 @@ void retire_connection(MultiPlayer* c);
 // The host's list forgets its closed connections (deleted at the next clean-up): a place a
 // connection held is free once it closed, in the lobby and in a running game alike.
 void forget_closed_connections();
-// A join by client `client_id` ended without its player coming in: joins from its address
-// wait a while (net/peers.h).
-void bar_joins_of(int client_id);
 // The network's screen changes: the screen and a pending change, with any screen request
 // dropped, so that the screen is entered once and no other one after it.
 void switch_screen_now(int screen);
@@ -35,6 +32,16 @@ void accept_connection(std::unique_ptr<NetSocket> socket);
 void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address, int regnum = -1);
 // The host's answer to a client's hello: a slot in the lobby, a join in a running game.
 void welcome_client(MultiPlayer* c);
+// Connections that say hello while another join is under way wait for it in turn: at most
+// JOIN_QUEUE_LIMIT, JOIN_QUEUE_PER_ADDRESS of them from one address (more are refused with reason
+// 6). A joiner that is not ready yields the join JOIN_CONTENDED_MS after another came to wait:
+// one that holds the join without getting ready keeps nobody out, players behind its address
+// included, for more than a few seconds.
+constexpr int JOIN_QUEUE_LIMIT = 4;
+constexpr int JOIN_QUEUE_PER_ADDRESS = 2;
+constexpr int32_t JOIN_CONTENDED_MS = 5000;
+// A new session, or a test, starts with nobody waiting for a join.
+void forget_join_queue();
 // A connection that has not said hello this long after it was accepted is closed (tests may
 // shorten it).
 constexpr int32_t HELLO_TIME_LIMIT_MS = 5000;
@@ -42,8 +49,9 @@ extern int32_t hello_time_limit_ms;
 // A joiner holds the one join there is until it accepts the settings (the game stops at the
 // join only after that): it may take as long as a seated player may be silent, and no longer.
 constexpr int32_t JOIN_READY_LIMIT_MS = 30000;
-// Closes the host's connections whose hello is overdue at `now` (platform clock, ms), and
-// drops the join of a joiner not ready within its limit from its connection.
+// Closes the host's connections whose hello is overdue at `now` (platform clock, ms), drops
+// the join of a joiner not ready within its limit (or within JOIN_CONTENDED_MS of another's
+// coming), and gives the join to the first that waits for it.
 void close_silent_connections(uint32_t now);
 // Result 0 success, 2 listener not created, 3 not bound, 4 not listening, 5 connect failed
 // (error: the socket's last error). The connect waits `timeout_ms` at most.
