@@ -374,6 +374,14 @@ ot2test::ProcessResult play_beside_a_seated_hostile(Game& game, const std::strin
     return hostile;
 }
 
+// The host and the honest player played the same 1500 ticks, day by day.
+void expect_host_and_player_in_step(Game& game)
+{
+    const std::vector<std::string> days1 = game.day_lines(1);
+    EXPECT_EQ(days1.size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_EQ(game.day_lines(2), days1) << "the honest player's game parted from the host's";
+}
+
 class EmptyCommandFlood : public ::testing::TestWithParam<const char*> {};
 
 // A seated hostile player (empire 3) sends 10.8 KB of commands that do nothing for each of its
@@ -400,9 +408,7 @@ TEST_P(EmptyCommandFlood, AnHonestPlayerOnASlowLineKeepsUpAndPlaysToTheEnd)
         EXPECT_TRUE(has_line(game.results[k].output, "net host_changes 0 ")) << k << ": " << game.results[k].output;
         EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 0 ")) << k << ": " << game.results[k].output;
     }
-    const std::vector<std::string> days1 = game.day_lines(1);
-    EXPECT_EQ(days1.size(), 480u) << "1500 ticks are 480 game days";
-    EXPECT_EQ(game.day_lines(2), days1) << "the honest player's game parted from the host's";
+    expect_host_and_player_in_step(game);
     EXPECT_LT(log_bytes(game.data(1)), 20ll << 20) << "the host's logs";
     EXPECT_LT(log_bytes(game.data(2)), 20ll << 20) << "the honest player's logs";
 }
@@ -430,9 +436,7 @@ TEST(NetNamespaces, APlayerThatHoldsEachPacketJustUnderTheSilenceLimitIsDroppedA
         EXPECT_TRUE(has_line(game.results[k].output, "empire 2 computer 0 ")) << k << ": " << game.results[k].output;
         EXPECT_TRUE(has_line(game.results[k].output, "empire 3 computer 1 ")) << k << ": " << game.results[k].output;
     }
-    const std::vector<std::string> days1 = game.day_lines(1);
-    EXPECT_EQ(days1.size(), 480u) << "1500 ticks are 480 game days";
-    EXPECT_EQ(game.day_lines(2), days1) << "the honest player's game parted from the host's";
+    expect_host_and_player_in_step(game);
 }
 
 // The host of a running game (machine 1) and its player (machine 2), at a pace of `tick_ms`
