@@ -4,6 +4,7 @@
 #include "lobby_fixture.h"
 #include "gamestate/empires.h"
 #include "gamestate/newgame.h"
+#include "net/irccon.h"
 #include "net/lobby.h"
 #include "net/ping.h"
 #include "net/session.h"
@@ -444,6 +445,41 @@ TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesToTheMenuOnce)
     EXPECT_EQ(requested_screen, 0) << "the menu would be entered again, or another screen after it";
     EXPECT_TRUE(disconnect_received);
     EXPECT_EQ(disconnect_reason, DISCONNECT_LOBBY_LOST);
+    current_screen = 0;
+    screen_change_pending = 0;
+}
+
+// A leave (5) for this client's empire takes it back where the session was found: to the IRC
+// lobby, whose way out of the set-up screen keeps the connections for its own leave step, or
+// to the main menu with the session ended.
+TEST_F(Lobby, ALeaveGoesBackToTheIrcLobbyOrTheMainMenu)
+{
+    struct Case {
+        const char* why;
+        uint8_t via_irc;
+        int screen;
+        bool session_kept;
+    } cases[] = {
+        {"found in the IRC lobby", 1, SCREEN_IRC, true},
+        {"found from the main menu", 0, SCREEN_MAINMENU, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        SetUp();
+        Link& l = client();
+        multiplayer_game = 1;
+        via_irc_lobby = c.via_irc;
+        current_screen = SCREEN_SETUP;
+        screen_change_pending = 0;
+        feed(l, lobby_wire(LOBBY_LEAVE, 4, 0, int_body(3)));
+        handle_lobby_message();
+        EXPECT_EQ(current_screen, c.screen);
+        EXPECT_EQ(screen_change_pending, 1);
+        EXPECT_EQ(MultiServer != nullptr, c.session_kept);
+        EXPECT_EQ(multiplayer_game != 0, c.session_kept);
+    }
+    via_irc_lobby = 0;
     current_screen = 0;
     screen_change_pending = 0;
 }

@@ -5,6 +5,7 @@
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "net/irccon.h"
 #include "net/peers.h"
 #include "net/portraits.h"
 #include "net/session.h"
@@ -502,7 +503,12 @@ void handle_lobby_message()
         });
         took |= take_one(LOBBY_LEAVE, [host](int16_t, const uint8_t* b, int) {
             if (host || read_wire_i32(b) != EN) return;
-            leave_lobby_session();
+            // Back where the session was found: the set-up screen's leave step then goes on
+            // through ExitToIrc, keeping the IRC connection.
+            if (via_irc_lobby)
+                switch_screen_now(SCREEN_IRC);
+            else
+                leave_lobby_session();
         });
         took |= take_all(LOBBY_RACE, [](int16_t who, const uint8_t* b, int) {
             int32_t v = read_wire_i32(b);
