@@ -530,8 +530,8 @@ void handle_lobby_message()
                 return;
             }
             start_acks[v] = 1;
-            multi_log("ready to game arrived");
-            multi_log("   %d", v);
+            game_log("ready to game arrived");
+            game_log("   %d", v);
         });
         took |= take_all(LOBBY_SLOT, [](int16_t who, const uint8_t* b, int) {
             int32_t wanted = read_wire_i32(b);
