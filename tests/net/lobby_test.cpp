@@ -9,7 +9,9 @@
 #include "net/ping.h"
 #include "net/session.h"
 #include "platform/memory_socket.h"
+#include "base/routines.h"
 #include "base/screen_state.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -447,6 +449,19 @@ TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesToTheMenuOnce)
     EXPECT_EQ(disconnect_reason, DISCONNECT_LOBBY_LOST);
     current_screen = 0;
     screen_change_pending = 0;
+}
+
+// A message of a negative length is the program's own fault: it ends with the assertion
+// rather than going out as a header whose body never comes.
+TEST_F(Lobby, ANegativeBodyLengthIsAFatalAssertion)
+{
+    host_with_clients(1);
+    const size_t before = links[0]->sent().size();
+    {
+        ot2test::CatchFatalErrors fatal;
+        EXPECT_THROW(Newgame_send(LOBBY_CHAT, 0, -1, nullptr, -1), FatalErrorException);
+    }
+    EXPECT_EQ(links[0]->sent().size(), before);
 }
 
 // A leave (5) for this client's empire takes it back where the session was found: to the IRC

@@ -261,9 +261,10 @@ int16_t my_client_id()
 void Newgame_send(int tipus, int who, int hossz, const void* data, int recipient)
 {
     multi_log("Newgame send: %d from %d (length %d), rcpt:%d", tipus, who, hossz, recipient);
-    if (!multiplayer_game || hossz < 0) return;
+    if (!multiplayer_game) return;
     if (game_running)
         multi_log("Newgame_send call after game-starting, tipus=%d, who=%d, hossz=%d", tipus, who, hossz);
+    OT2_ASSERT(hossz >= 0);
     std::vector<uint8_t> wire(LOBBY_HEADER_SIZE + static_cast<size_t>(hossz));
     int16_t t = static_cast<int16_t>(tipus), w = static_cast<int16_t>(who);
     int32_t h = hossz;
