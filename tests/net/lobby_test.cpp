@@ -209,6 +209,49 @@ TEST_F(Lobby, AClientTakesOnlyValidSettingsFromTheHost)
     }
 }
 
+// The first settings record that holds this client's id gives it its empire and sends its
+// name once; a later record that moves the id to another slot changes only the empire.
+TEST_F(Lobby, AClientFindsItsSlotInEachRecordAndNamesItselfOnce)
+{
+    Link& l = client();
+    std::snprintf(lobby_player_name, sizeof lobby_player_name, "Zora");
+    own_name_sent = 0;
+    struct Step {
+        const char* why;
+        int slot; // where the host put client id 2
+        int names_sent;
+    } steps[] = {
+        {"the first record", 3, 1},
+        {"the id moved to slot 5", 5, 0},
+        {"and back", 3, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.why);
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+            if (PlayerHanyasKliens[e] == 2) PlayerHanyasKliens[e] = -2;
+        PlayerHanyasKliens[s.slot] = 2;
+        SuperVisor = 1;
+        ProgramPlayers = 8;
+        std::vector<uint8_t> record = pack_lobby_settings();
+        SuperVisor = 0;
+        EN = 1;
+        const size_t before = l.sent().size();
+        feed(l, lobby_wire(LOBBY_SETTINGS, LOBBY_SETTINGS_SIZE, 0, record));
+        EXPECT_EQ(EN, s.slot);
+        int names = 0;
+        for (const Parsed& m : parse_lobby(l.sent(), before)) {
+            if (m.tipus != LOBBY_NAME) continue;
+            ++names;
+            ASSERT_EQ(m.body.size(), size_t(PLAYER_NAME_SIZE));
+            EXPECT_STREQ(reinterpret_cast<const char*>(m.body.data()), "Zora");
+            EXPECT_EQ(m.who, 2);
+        }
+        EXPECT_EQ(names, s.names_sent);
+        EXPECT_TRUE(l.connection->has_socket());
+    }
+    std::snprintf(lobby_player_name, sizeof lobby_player_name, "Player");
+}
+
 TEST_F(Lobby, ASettingsRecordWithoutThisClientLeavesWithNoRoom)
 {
     Link& l = client();
