@@ -252,6 +252,34 @@ TEST_F(Lobby, AClientFindsItsSlotInEachRecordAndNamesItselfOnce)
     std::snprintf(lobby_player_name, sizeof lobby_player_name, "Player");
 }
 
+// A chat line is shown under the name of the slot its sender's id sits in; an id in no slot
+// is shown as "!Unknown!".
+TEST_F(Lobby, ChatIsShownUnderTheSendersSlotName)
+{
+    struct Case {
+        int16_t who;
+        const char* shown;
+    } cases[] = {
+        {0, "Host: hi"},
+        {1, "Bea: hi"},
+        {5, "!Unknown!: hi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TearDown();
+        SetUp();
+        Link& l = client();
+        PlayerKi[2] = 1;
+        PlayerHanyasKliens[2] = 1;
+        std::snprintf(PlayerNames[1], 11, "Host");
+        std::snprintf(PlayerNames[2], 11, "Bea");
+        feed(l, lobby_wire(LOBBY_CHAT, 3, c.who, text_body("hi")));
+        ASSERT_EQ(lobby_log.size(), 1u);
+        EXPECT_EQ(lobby_log[0].text, c.shown);
+        EXPECT_EQ(lobby_log[0].colour, 3);
+    }
+}
+
 TEST_F(Lobby, ASettingsRecordWithoutThisClientLeavesWithNoRoom)
 {
     Link& l = client();
