@@ -172,6 +172,53 @@ TEST_F(Lobby, SlotChangesOutsideOneToEightOrOntoAHumanChangeNothing)
     }
 }
 
+// A slot change swaps the two slots' players whole (control, participation, name, client,
+// address and both marks) while each slot keeps its race; every client is told by a record.
+TEST_F(Lobby, ASlotChangeSwapsThePlayersAndLeavesTheRaces)
+{
+    host_with_clients(1); // client 1 in slot 2
+    Link& a = *links.back();
+    ProgramPlayers = 8;
+    PlayerFaj[2] = 4;
+    PlayerFaj[5] = 7;
+    BirodalomEl[2] = 1;
+    BirodalomEl[5] = 0;
+    std::snprintf(player_addresses[2], 50, "10.0.0.2");
+    ready_marks[2] = 1;
+    start_acks[2] = 1;
+    const size_t before = a.sent().size();
+    feed(a, lobby_wire(LOBBY_SLOT, 4, 1, int_body(5)));
+    struct Field {
+        const char* what;
+        int slot2, slot5;       // after the change
+        int want2, want5;
+    } fields[] = {
+        {"PlayerKi", PlayerKi[2], PlayerKi[5], 2, 1},
+        {"BirodalomEl", BirodalomEl[2], BirodalomEl[5], 0, 1},
+        {"PlayerHanyasKliens", PlayerHanyasKliens[2], PlayerHanyasKliens[5], -2, 1},
+        {"ready_marks", ready_marks[2], ready_marks[5], 0, 1},
+        {"start_acks", start_acks[2], start_acks[5], 0, 1},
+        {"PlayerFaj stays", PlayerFaj[2], PlayerFaj[5], 4, 7},
+    };
+    for (const Field& f : fields) {
+        EXPECT_EQ(f.slot2, f.want2) << f.what;
+        EXPECT_EQ(f.slot5, f.want5) << f.what;
+    }
+    EXPECT_STREQ(PlayerNames[5], "Client1");
+    EXPECT_STREQ(PlayerNames[2], "computer");
+    EXPECT_STREQ(player_addresses[5], "10.0.0.2");
+    EXPECT_STREQ(player_addresses[2], "");
+    int records = 0;
+    for (const Parsed& m : parse_lobby(a.sent(), before)) records += m.tipus == LOBBY_SETTINGS;
+    EXPECT_EQ(records, 1);
+
+    // From a slot it does not play as a human, nobody moves.
+    PlayerKi[5] = 2;
+    feed(a, lobby_wire(LOBBY_SLOT, 4, 1, int_body(3)));
+    EXPECT_EQ(PlayerHanyasKliens[5], 1);
+    EXPECT_EQ(PlayerHanyasKliens[3], -2);
+}
+
 TEST_F(Lobby, AClientTakesOnlyValidSettingsFromTheHost)
 {
     Link& l = client();
