@@ -3,11 +3,14 @@
 // changes, the queue.
 #include "lobby_fixture.h"
 #include "gamestate/empires.h"
+#include "gamestate/calendar.h"
 #include "gamestate/newgame.h"
+#include "gamestate/planets.h"
 #include "net/irccon.h"
 #include "net/lobby.h"
 #include "net/ping.h"
 #include "net/session.h"
+#include "story/story.h"
 #include "platform/memory_socket.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
@@ -217,6 +220,66 @@ TEST_F(Lobby, ASlotChangeSwapsThePlayersAndLeavesTheRaces)
     feed(a, lobby_wire(LOBBY_SLOT, 4, 1, int_body(3)));
     EXPECT_EQ(PlayerHanyasKliens[5], 1);
     EXPECT_EQ(PlayerHanyasKliens[3], -2);
+}
+
+// The settings record is a wire format: each field at its offset, little-endian, the
+// computer players recounted and the host's own empire filled in as it goes out.
+TEST_F(Lobby, TheSettingsRecordHoldsEveryFieldAtItsOffset)
+{
+    host_with_clients(1); // client 1 in slot 2
+    Link& a = *links.back();
+    EN = 3; // the host plays empire 3
+    ProgramMode = 1;
+    Nehezseg = 3;
+    ProgramSebesseg = 2;
+    ProgramPlayers = 6;
+    ProgramGalaxyShape = 4;
+    HanyBolygo = 60;
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) BirodalomEl[e] = 0;
+    BirodalomEl[2] = BirodalomEl[4] = BirodalomEl[5] = BirodalomEl[7] = 1; // 7 is beyond the players
+    BirodalomEl[18] = 1;
+    HanyGepiJatekos = 5;
+    PlayerFaj[8] = 9;
+    std::snprintf(PlayerNames[8], 11, "Last");
+    PlayerHanyasKliens[8] = 0x0107;
+    lobby_portrait_owner[8] = 0x0203;
+    std::snprintf(player_addresses[8], 50, "1.2.3.4");
+    const size_t before = a.sent().size();
+    send_lobby_settings();
+    EXPECT_EQ(HanyGepiJatekos, 2) << "slots 4 and 5: computers among the six";
+    EXPECT_EQ(ServerBirodalom, 3);
+    std::vector<Parsed> sent = parse_lobby(a.sent(), before);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].tipus, LOBBY_SETTINGS);
+    EXPECT_EQ(sent[0].who, 0);
+    const std::vector<uint8_t>& r = sent[0].body;
+    ASSERT_EQ(r.size(), 660u);
+    struct Field {
+        const char* what;
+        int offset;
+        std::vector<uint8_t> bytes;
+    } fields[] = {
+        {"ProgramMode", 0, {1, 0, 0, 0}},
+        {"Nehezseg", 4, {3, 0, 0, 0}},
+        {"ProgramSebesseg", 8, {2, 0, 0, 0}},
+        {"ProgramPlayers", 12, {6, 0, 0, 0}},
+        {"ProgramGalaxyShape", 16, {4, 0, 0, 0}},
+        {"ServerBirodalom", 20, {3, 0, 0, 0}},
+        {"HanyGepiJatekos", 24, {2, 0, 0, 0}},
+        {"HanyBolygo", 28, {60, 0, 0, 0}},
+        {"game running", 32, {0, 0, 0, 0}},
+        {"PlayerKi 1 and 2", 37, {1, 1}},
+        {"BirodalomEl 18", 45 + 18, {1}},
+        {"PlayerFaj 8", 64 + 8, {9}},
+        {"PlayerNames 8", 73 + 88, {'L', 'a', 's', 't', 0}},
+        {"PlayerHanyasKliens 8", 172 + 16, {7, 1}},
+        {"lobby_portrait_owner 8", 190 + 16, {3, 2}},
+        {"player_addresses 8", 208 + 400, {'1', '.', '2', '.', '3', '.', '4', 0}},
+        {"reserved", 658, {0, 0}},
+    };
+    for (const Field& f : fields)
+        EXPECT_EQ(std::vector<uint8_t>(r.begin() + f.offset, r.begin() + f.offset + long(f.bytes.size())), f.bytes)
+            << f.what;
 }
 
 TEST_F(Lobby, AClientTakesOnlyValidSettingsFromTheHost)
