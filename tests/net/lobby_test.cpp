@@ -3,12 +3,18 @@
 // changes, the queue.
 #include "lobby_fixture.h"
 #include "gamestate/empires.h"
+#include "gamestate/calendar.h"
 #include "gamestate/newgame.h"
+#include "gamestate/planets.h"
+#include "net/irccon.h"
 #include "net/lobby.h"
 #include "net/ping.h"
 #include "net/session.h"
+#include "story/story.h"
 #include "platform/memory_socket.h"
+#include "base/routines.h"
 #include "base/screen_state.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +175,113 @@ TEST_F(Lobby, SlotChangesOutsideOneToEightOrOntoAHumanChangeNothing)
     }
 }
 
+// A slot change swaps the two slots' players whole (control, participation, name, client,
+// address and both marks) while each slot keeps its race; every client is told by a record.
+TEST_F(Lobby, ASlotChangeSwapsThePlayersAndLeavesTheRaces)
+{
+    host_with_clients(1); // client 1 in slot 2
+    Link& a = *links.back();
+    ProgramPlayers = 8;
+    PlayerFaj[2] = 4;
+    PlayerFaj[5] = 7;
+    BirodalomEl[2] = 1;
+    BirodalomEl[5] = 0;
+    std::snprintf(player_addresses[2], 50, "10.0.0.2");
+    ready_marks[2] = 1;
+    start_acks[2] = 1;
+    const size_t before = a.sent().size();
+    feed(a, lobby_wire(LOBBY_SLOT, 4, 1, int_body(5)));
+    struct Field {
+        const char* what;
+        int slot2, slot5;       // after the change
+        int want2, want5;
+    } fields[] = {
+        {"PlayerKi", PlayerKi[2], PlayerKi[5], 2, 1},
+        {"BirodalomEl", BirodalomEl[2], BirodalomEl[5], 0, 1},
+        {"PlayerHanyasKliens", PlayerHanyasKliens[2], PlayerHanyasKliens[5], -2, 1},
+        {"ready_marks", ready_marks[2], ready_marks[5], 0, 1},
+        {"start_acks", start_acks[2], start_acks[5], 0, 1},
+        {"PlayerFaj stays", PlayerFaj[2], PlayerFaj[5], 4, 7},
+    };
+    for (const Field& f : fields) {
+        EXPECT_EQ(f.slot2, f.want2) << f.what;
+        EXPECT_EQ(f.slot5, f.want5) << f.what;
+    }
+    EXPECT_STREQ(PlayerNames[5], "Client1");
+    EXPECT_STREQ(PlayerNames[2], "computer");
+    EXPECT_STREQ(player_addresses[5], "10.0.0.2");
+    EXPECT_STREQ(player_addresses[2], "");
+    int records = 0;
+    for (const Parsed& m : parse_lobby(a.sent(), before)) records += m.tipus == LOBBY_SETTINGS;
+    EXPECT_EQ(records, 1);
+
+    // From a slot it does not play as a human, nobody moves.
+    PlayerKi[5] = 2;
+    feed(a, lobby_wire(LOBBY_SLOT, 4, 1, int_body(3)));
+    EXPECT_EQ(PlayerHanyasKliens[5], 1);
+    EXPECT_EQ(PlayerHanyasKliens[3], -2);
+}
+
+// The settings record is a wire format: each field at its offset, little-endian, the
+// computer players recounted and the host's own empire filled in as it goes out.
+TEST_F(Lobby, TheSettingsRecordHoldsEveryFieldAtItsOffset)
+{
+    host_with_clients(1); // client 1 in slot 2
+    Link& a = *links.back();
+    EN = 3; // the host plays empire 3
+    ProgramMode = 1;
+    Nehezseg = 3;
+    ProgramSebesseg = 2;
+    ProgramPlayers = 6;
+    ProgramGalaxyShape = 4;
+    HanyBolygo = 60;
+    for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) BirodalomEl[e] = 0;
+    BirodalomEl[2] = BirodalomEl[4] = BirodalomEl[5] = BirodalomEl[7] = 1; // 7 is beyond the players
+    BirodalomEl[18] = 1;
+    HanyGepiJatekos = 5;
+    PlayerFaj[8] = 9;
+    std::snprintf(PlayerNames[8], 11, "Last");
+    PlayerHanyasKliens[8] = 0x0107;
+    lobby_portrait_owner[8] = 0x0203;
+    std::snprintf(player_addresses[8], 50, "1.2.3.4");
+    const size_t before = a.sent().size();
+    send_lobby_settings();
+    EXPECT_EQ(HanyGepiJatekos, 2) << "slots 4 and 5: computers among the six";
+    EXPECT_EQ(ServerBirodalom, 3);
+    std::vector<Parsed> sent = parse_lobby(a.sent(), before);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].tipus, LOBBY_SETTINGS);
+    EXPECT_EQ(sent[0].who, 0);
+    const std::vector<uint8_t>& r = sent[0].body;
+    ASSERT_EQ(r.size(), 660u);
+    struct Field {
+        const char* what;
+        int offset;
+        std::vector<uint8_t> bytes;
+    } fields[] = {
+        {"ProgramMode", 0, {1, 0, 0, 0}},
+        {"Nehezseg", 4, {3, 0, 0, 0}},
+        {"ProgramSebesseg", 8, {2, 0, 0, 0}},
+        {"ProgramPlayers", 12, {6, 0, 0, 0}},
+        {"ProgramGalaxyShape", 16, {4, 0, 0, 0}},
+        {"ServerBirodalom", 20, {3, 0, 0, 0}},
+        {"HanyGepiJatekos", 24, {2, 0, 0, 0}},
+        {"HanyBolygo", 28, {60, 0, 0, 0}},
+        {"game running", 32, {0, 0, 0, 0}},
+        {"PlayerKi 1 and 2", 37, {1, 1}},
+        {"BirodalomEl 18", 45 + 18, {1}},
+        {"PlayerFaj 8", 64 + 8, {9}},
+        {"PlayerNames 8", 73 + 88, {'L', 'a', 's', 't', 0}},
+        {"PlayerHanyasKliens 8", 172 + 16, {7, 1}},
+        {"lobby_portrait_owner 8", 190 + 16, {3, 2}},
+        {"player_addresses 8", 208 + 400, {'1', '.', '2', '.', '3', '.', '4', 0}},
+        {"reserved", 658, {0, 0}},
+    };
+    for (const Field& f : fields)
+        EXPECT_EQ(std::vector<uint8_t>(r.begin() + f.offset, r.begin() + f.offset + long(f.bytes.size())), f.bytes)
+            << f.what;
+}
+
 TEST_F(Lobby, AClientTakesOnlyValidSettingsFromTheHost)
 {
     Link& l = client();
@@ -203,6 +316,77 @@ TEST_F(Lobby, AClientTakesOnlyValidSettingsFromTheHost)
         EXPECT_EQ(HanyGepiJatekos, c.taken ? 3 : 0);
         EXPECT_TRUE(l.connection->has_socket());
         EXPECT_EQ(ProgramPlayers, 4);
+    }
+}
+
+// The first settings record that holds this client's id gives it its empire and sends its
+// name once; a later record that moves the id to another slot changes only the empire.
+TEST_F(Lobby, AClientFindsItsSlotInEachRecordAndNamesItselfOnce)
+{
+    Link& l = client();
+    std::snprintf(lobby_player_name, sizeof lobby_player_name, "Zora");
+    own_name_sent = 0;
+    struct Step {
+        const char* why;
+        int slot; // where the host put client id 2
+        int names_sent;
+    } steps[] = {
+        {"the first record", 3, 1},
+        {"the id moved to slot 5", 5, 0},
+        {"and back", 3, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.why);
+        for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e)
+            if (PlayerHanyasKliens[e] == 2) PlayerHanyasKliens[e] = -2;
+        PlayerHanyasKliens[s.slot] = 2;
+        SuperVisor = 1;
+        ProgramPlayers = 8;
+        std::vector<uint8_t> record = pack_lobby_settings();
+        SuperVisor = 0;
+        EN = 1;
+        const size_t before = l.sent().size();
+        feed(l, lobby_wire(LOBBY_SETTINGS, LOBBY_SETTINGS_SIZE, 0, record));
+        EXPECT_EQ(EN, s.slot);
+        int names = 0;
+        for (const Parsed& m : parse_lobby(l.sent(), before)) {
+            if (m.tipus != LOBBY_NAME) continue;
+            ++names;
+            ASSERT_EQ(m.body.size(), size_t(PLAYER_NAME_SIZE));
+            EXPECT_STREQ(reinterpret_cast<const char*>(m.body.data()), "Zora");
+            EXPECT_EQ(m.who, 2);
+        }
+        EXPECT_EQ(names, s.names_sent);
+        EXPECT_TRUE(l.connection->has_socket());
+    }
+    std::snprintf(lobby_player_name, sizeof lobby_player_name, "Player");
+}
+
+// A chat line is shown under the name of the slot its sender's id sits in; an id in no slot
+// is shown as "!Unknown!".
+TEST_F(Lobby, ChatIsShownUnderTheSendersSlotName)
+{
+    struct Case {
+        int16_t who;
+        const char* shown;
+    } cases[] = {
+        {0, "Host: hi"},
+        {1, "Bea: hi"},
+        {5, "!Unknown!: hi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TearDown();
+        SetUp();
+        Link& l = client();
+        PlayerKi[2] = 1;
+        PlayerHanyasKliens[2] = 1;
+        std::snprintf(PlayerNames[1], 11, "Host");
+        std::snprintf(PlayerNames[2], 11, "Bea");
+        feed(l, lobby_wire(LOBBY_CHAT, 3, c.who, text_body("hi")));
+        ASSERT_EQ(lobby_log.size(), 1u);
+        EXPECT_EQ(lobby_log[0].text, c.shown);
+        EXPECT_EQ(lobby_log[0].colour, 3);
     }
 }
 
@@ -444,6 +628,54 @@ TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesToTheMenuOnce)
     EXPECT_EQ(requested_screen, 0) << "the menu would be entered again, or another screen after it";
     EXPECT_TRUE(disconnect_received);
     EXPECT_EQ(disconnect_reason, DISCONNECT_LOBBY_LOST);
+    current_screen = 0;
+    screen_change_pending = 0;
+}
+
+// A message of a negative length is the program's own fault: it ends with the assertion
+// rather than going out as a header whose body never comes.
+TEST_F(Lobby, ANegativeBodyLengthIsAFatalAssertion)
+{
+    host_with_clients(1);
+    const size_t before = links[0]->sent().size();
+    {
+        ot2test::CatchFatalErrors fatal;
+        EXPECT_THROW(Newgame_send(LOBBY_CHAT, 0, -1, nullptr, -1), FatalErrorException);
+    }
+    EXPECT_EQ(links[0]->sent().size(), before);
+}
+
+// A leave (5) for this client's empire takes it back where the session was found: to the IRC
+// lobby, whose way out of the set-up screen keeps the connections for its own leave step, or
+// to the main menu with the session ended.
+TEST_F(Lobby, ALeaveGoesBackToTheIrcLobbyOrTheMainMenu)
+{
+    struct Case {
+        const char* why;
+        uint8_t via_irc;
+        int screen;
+        bool session_kept;
+    } cases[] = {
+        {"found in the IRC lobby", 1, SCREEN_IRC, true},
+        {"found from the main menu", 0, SCREEN_MAINMENU, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        SetUp();
+        Link& l = client();
+        multiplayer_game = 1;
+        via_irc_lobby = c.via_irc;
+        current_screen = SCREEN_SETUP;
+        screen_change_pending = 0;
+        feed(l, lobby_wire(LOBBY_LEAVE, 4, 0, int_body(3)));
+        handle_lobby_message();
+        EXPECT_EQ(current_screen, c.screen);
+        EXPECT_EQ(screen_change_pending, 1);
+        EXPECT_EQ(MultiServer != nullptr, c.session_kept);
+        EXPECT_EQ(multiplayer_game != 0, c.session_kept);
+    }
+    via_irc_lobby = 0;
     current_screen = 0;
     screen_change_pending = 0;
 }

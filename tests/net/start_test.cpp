@@ -12,7 +12,9 @@
 #include "gamestate/selection.h"
 #include "gamestate/simulation.h"
 #include "net/start.h"
+#include "base/routines.h"
 #include "base/screen_state.h"
+#include "test_support.h"
 
 namespace {
 
@@ -119,6 +121,36 @@ TEST_F(Start, TheSeedGoesOutOnceEveryHumanAnsweredForItsOwnEmpire)
         EXPECT_LT(seed, 32767);
     }
     EXPECT_EQ(Multi_ido, FIRST_GAME_TICK);
+}
+
+// Each machine's answer to the coming start is written to the host's game log, where the
+// lines of the start that follows are compared between machines.
+TEST_F(Start, EachAnswerToTheComingStartIsInTheHostsGameLog)
+{
+    host_with_clients(1);
+    ready_marks[2] = 1;
+    press_start_button();
+    ASSERT_TRUE(StartNowStarting);
+    const int old_nolog = nolog, old_singlelog = singlelog;
+    std::vector<std::string> lines;
+    {
+        ot2test::TempDir dir;
+        nolog = 0;
+        singlelog = 0;
+        open_log_files();
+        feed(*links[0], lobby_wire(LOBBY_START_ACK, 4, 1, int_body(2)));
+        handle_lobby_message();
+        close_log_files();
+        lines = ot2test::read_lines(dir.file("prglog.!"));
+    }
+    nolog = old_nolog;
+    singlelog = old_singlelog;
+    EXPECT_EQ(start_acks[2], 1);
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("ready to game arrived") != std::string::npos; });
+    ASSERT_NE(at, lines.end()) << "game log lines: " << lines.size();
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_NE(at[1].find("   2"), std::string::npos) << at[1];
 }
 
 TEST_F(Start, TheLobbysStoryChoiceGoesOutAsACommandOfTheFirstTick)

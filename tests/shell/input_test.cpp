@@ -7,6 +7,7 @@
 #include "base/routines.h"
 #include "display/grafika.h"
 #include "shell/topbar.h"
+#include "net/session.h"
 #include "net/waitscreen.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
@@ -251,6 +252,33 @@ TEST_F(InputFixture, ThirdFunctionKeyKeepsTheLessonsMainPlanetClosed)
         EXPECT_EQ(requested_screen, c.requested) << c.why;
         EXPECT_EQ(tutorial_waited_event, c.still_awaited) << c.why;
     }
+    tutorial_waited_event = 0;
+    tutorial = saved;
+    std::memcpy(Bolygok[3].pNev, name, sizeof name);
+    reset_shell_state();
+}
+
+// A lesson whose game ends for the main menu while it waits (its game lost, the options'
+// exit) leaves no wait behind: in the next game F3 opens the colony of the planet that had
+// been the lesson's main one.
+TEST_F(InputFixture, ALessonLeftForTheMenuKeepsNoColonyClosedInTheNextGame)
+{
+    const TutorialState saved = tutorial;
+    char name[sizeof Bolygok[3].pNev];
+    std::memcpy(name, Bolygok[3].pNev, sizeof name);
+    std::snprintf(tutorial.main_planet, sizeof tutorial.main_planet, "%s", "Tessa Prime");
+    tutorial_guided_running = 1;
+    tutorial_waited_event = 28;
+    ExitToMainScreen();
+    EXPECT_EQ(tutorial_guided_running, 0);
+
+    reset_shell_state();
+    current_screen = SCREEN_STARMAP;
+    current_planet = 3;
+    std::snprintf(Bolygok[3].pNev, sizeof Bolygok[3].pNev, "%s", "Tessa Prime");
+    press(platform::VK_F1 + int(SCREEN_COLONY) - 1);
+    EXPECT_EQ(requested_screen, SCREEN_COLONY);
+
     tutorial_waited_event = 0;
     tutorial = saved;
     std::memcpy(Bolygok[3].pNev, name, sizeof name);

@@ -5,6 +5,7 @@
 #include "gamestate/newgame.h"
 #include "gamestate/planets.h"
 #include "gamestate/random.h"
+#include "net/irccon.h"
 #include "net/peers.h"
 #include "net/portraits.h"
 #include "net/session.h"
@@ -260,9 +261,10 @@ int16_t my_client_id()
 void Newgame_send(int tipus, int who, int hossz, const void* data, int recipient)
 {
     multi_log("Newgame send: %d from %d (length %d), rcpt:%d", tipus, who, hossz, recipient);
-    if (!multiplayer_game || hossz < 0) return;
+    if (!multiplayer_game) return;
     if (game_running)
         multi_log("Newgame_send call after game-starting, tipus=%d, who=%d, hossz=%d", tipus, who, hossz);
+    OT2_ASSERT(hossz >= 0);
     std::vector<uint8_t> wire(LOBBY_HEADER_SIZE + static_cast<size_t>(hossz));
     int16_t t = static_cast<int16_t>(tipus), w = static_cast<int16_t>(who);
     int32_t h = hossz;
@@ -502,7 +504,12 @@ void handle_lobby_message()
         });
         took |= take_one(LOBBY_LEAVE, [host](int16_t, const uint8_t* b, int) {
             if (host || read_wire_i32(b) != EN) return;
-            leave_lobby_session();
+            // Back where the session was found: the set-up screen's leave step then goes on
+            // through ExitToIrc, keeping the IRC connection.
+            if (via_irc_lobby)
+                switch_screen_now(SCREEN_IRC);
+            else
+                leave_lobby_session();
         });
         took |= take_all(LOBBY_RACE, [](int16_t who, const uint8_t* b, int) {
             int32_t v = read_wire_i32(b);
@@ -524,8 +531,8 @@ void handle_lobby_message()
                 return;
             }
             start_acks[v] = 1;
-            multi_log("ready to game arrived");
-            multi_log("   %d", v);
+            game_log("ready to game arrived");
+            game_log("   %d", v);
         });
         took |= take_all(LOBBY_SLOT, [](int16_t who, const uint8_t* b, int) {
             int32_t wanted = read_wire_i32(b);

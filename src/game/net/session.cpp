@@ -514,9 +514,12 @@ void ExitToMainScreen()
     slow_player_wait = 0;
     lockstep_wait = 0;
     desync_detected = 0;
-    // The tutorial stops where it is; its script and recording stay until the next start.
+    // The tutorial stops where it is; its script and recording stay until the next start. The
+    // awaited event goes with the wait: the next game's keys, top bar and fleet split still ask
+    // for it, and a lesson's event 28 would keep its main planet's colony closed there.
     tutorial_script_running = 0;
     tutorial_guided_running = 0;
+    tutorial_waited_event = 0;
     mouse_playback_active = 0;
 }
 
