@@ -183,7 +183,7 @@ bool load_tutorial_scenario(int part)
 {
     char path[64];
     std::snprintf(path, sizeof path, "tutorial/scn/tutorial%d.scn", part);
-    if (!load_scenario_file(path, true)) {
+    if (!load_scenario_file(path, false)) {
         char text[200];
         std::snprintf(text, sizeof text, "Scenario load failed: %s %.60s", path, scenario_error_text.c_str());
         tutorial_error(text);
