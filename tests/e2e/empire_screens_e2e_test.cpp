@@ -307,11 +307,11 @@ TEST(EmpireScreensEndToEnd, TheSpyScreenHiresReadsItsReportsAndSendsAMissionChos
 
 namespace {
 
-// F8 on slot 6, whose empire runs a trade port: the fifth ground unit offer (three on sale)
+// F8 on slot 6, whose empire runs a trade port: the seventh ground unit offer (three on sale)
 // chosen, "+" three times, the port chosen from its pop-up; a picture; BUY; a picture of the
 // purchase on its way; the game saved. The saved game then plays on here until the purchase
 // arrives (20 to 39 days: too long for the program's clock at its fastest).
-const std::string TRADE_EVENTS = "1500 key F8\n" + click(400, 110, 4000) + click(222, 222, 4500) +
+const std::string TRADE_EVENTS = "1500 key F8\n" + click(400, 132, 4000) + click(222, 222, 4500) +
                                  click(222, 222, 4700) + click(222, 222, 4900) + choose(374, 222, 421, 221, 5200) +
                                  screenshot_keys(5700, 40) + click(272, 222, 5800) + screenshot_keys(7300, 40) +
                                  save_to_slot_five(7500) + "9000 close\n";
@@ -350,7 +350,7 @@ TEST(EmpireScreensEndToEnd, ThreeUnitsBoughtOnTheTradeScreenArriveAtTheTradePort
     ASSERT_TRUE(load_saved(game.game() + "/saves/save6.sav"));
     int slot = -1, port = 0;
     for (int i = 0, row = 0; i < trade_market.count && slot < 0; ++i)
-        if (trade_market.offers[i].tTipus == 2 && row++ == 4) slot = i;
+        if (trade_market.offers[i].tTipus == 2 && row++ == 6) slot = i;
     ASSERT_GE(slot, 0);
     for (int p = 1; p <= HanyBolygo; ++p)
         if (Bolygok[p].pTulaj == 1 && planet_is_trade_port(p)) port = p;

@@ -247,6 +247,26 @@ TEST(TutorialEndToEnd, LeavingAPartForTheMainMenuOpensItOnTheTutorialRing)
     lesson.keep("ring_", 2);
 }
 
+// A part whose scenario cannot be read (read whole, a difficulty without its value) tells the
+// player the reader's own words in an error box, and the main menu comes back.
+TEST(TutorialEndToEnd, APartWhoseScenarioCannotBeReadGivesAnErrorBoxAndTheMenu)
+{
+    TutorialRun run;
+    write_file(run.game + "/tutorial/scn/tutorial1.scn", "EN 1\r\nNehezseg\r\n");
+    const std::string events = "10000 move " + item_point(5, 6, menu_clock(10000)) +
+                               "\n10050 down left\n10100 up left\n" + "12600 move " +
+                               item_point(0, 6, menu_clock(12600)) + "\n12610 down left\n12650 up left\n" +
+                               "19000 close\n";
+    auto r = run.run(events, "8");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("Scenario load failed:Error in line 2: Insufficent parameter"), std::string::npos)
+        << r.output;
+    const std::string syslog = read_file(run.game + "/syslog.!");
+    EXPECT_NE(syslog.find("Scenario load failed: tutorial/scn/tutorial1.scn"), std::string::npos) << syslog;
+    EXPECT_EQ(syslog.find("Tutorial started"), std::string::npos) << "the lesson ran: " << syslog;
+    EXPECT_EQ(syslog.find("Starmap - belep"), std::string::npos) << "the game's screen was entered: " << syslog;
+}
+
 TEST(HelpEndToEnd, TopicAndScrollFromTheStarMap)
 {
     std::string shots[2][3];

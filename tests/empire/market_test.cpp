@@ -432,6 +432,66 @@ TEST_F(Market, TheTradeScreenHearsWhatChangesUnderIt)
     trade_screen_hooks = {};
 }
 
+// On a new day every offer slot older than six months (a date value 9000 behind today) draws
+// 0..500 on stream 11 and goes below IdoSpeed; a younger one never draws. The market is full
+// unless a case frees a slot, so that the day's new-offer draw comes only with a free slot.
+TEST_F(Market, OffersOlderThanSixMonthsMayBeWithdrawnOnANewDay)
+{
+    enum Age { YOUNG, SIX_MONTHS, OLDER };
+    struct Case {
+        const char* why;
+        int16_t kind; // tTipus of slot 2
+        Age age;
+        int32_t speed;
+        bool new_day;
+        int draws; // on stream 11
+        int16_t kind_after;
+    };
+    const Case cases[] = {
+        {"an old offer below IdoSpeed goes", 1, OLDER, 501, true, 1, -1},
+        {"an old ground unit offer goes too", 2, OLDER, 501, true, 1, -1},
+        {"an old offer drawn for but not below IdoSpeed stays", 1, OLDER, 0, true, 1, 1},
+        {"six months to the day is not older", 1, SIX_MONTHS, 501, true, 0, 1},
+        {"a young offer is never drawn for", 1, YOUNG, 501, true, 0, 1},
+        {"no new day, no draw", 1, OLDER, 501, false, 0, 1},
+        // A sold-out slot frees the market: the day's offer draw (below nothing at speed 0), then
+        // the slot's own.
+        {"a sold-out old slot ages too", -1, OLDER, 0, true, 1 + 1, -1},
+        {"a sold-out young slot only frees the market", -1, YOUNG, 0, true, 1, -1},
+    };
+    static std::vector<int> withdrawn;
+    trade_screen_hooks.offer_withdrawn = [](int slot) { withdrawn.push_back(slot); };
+    const int32_t speed = IdoSpeed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (int s = 0; s < MARKET_SLOTS; ++s) offer(s, 3, 1000, 5);
+        TervTipus& o = trade_market.offers[2];
+        o.tTipus = c.kind;
+        if (c.age != YOUNG) {
+            // A year back and six months on: 18000 - 6 x 1500 = 9000 behind today.
+            o.tKamuBeadasiEv = game_year - 1;
+            o.tKamuBeadasiHonap = game_month + 6;
+            if (c.age == OLDER) o.tKamuBeadasiNap = game_day - 1;
+        }
+        story_offer_countdown = 1 << 30;
+        market_last_day = c.new_day ? game_day - 1 : game_day;
+        withdrawn.clear();
+        IdoSpeed = c.speed;
+        const int32_t before = RandomStreams[11];
+        update_trade_market();
+        IdoSpeed = speed;
+        EXPECT_EQ(draws_between(before, RandomStreams[11]), c.draws);
+        EXPECT_EQ(o.tTipus, c.kind_after);
+        EXPECT_EQ(withdrawn, c.kind > 0 && c.kind_after < 0 ? std::vector<int>{2} : std::vector<int>{})
+            << "the trade screen hears of an offer withdrawn";
+        for (int s = 0; s < MARKET_SLOTS; ++s) {
+            if (s == 2) continue;
+            EXPECT_EQ(trade_market.offers[s].tTipus, Tervek[OTHER][3].tTipus) << "slot " << s;
+        }
+    }
+    trade_screen_hooks = {};
+}
+
 TEST_F(Market, AFullMarketDrawsNothing)
 {
     for (int s = 0; s < MARKET_SLOTS; ++s) offer(s, 3, 1000, 5);

@@ -4,6 +4,7 @@
 
 #include "empire/trade.h"
 #include "gamestate/buildings.h"
+#include "gamestate/calendar.h"
 #include "gamestate/commands.h"
 #include "gamestate/designs.h"
 #include "gamestate/empires.h"
@@ -251,6 +252,36 @@ TEST_F(TradeScreen, TheMarketsChangesReachTheSelection)
     EXPECT_EQ(trade_screen.selected_slot, 0);
     trade_offer_withdrawn(0);
     EXPECT_EQ(trade_screen.selected_row, TRADE_NO_ROW);
+}
+
+// The market's new day withdraws the selected offer once it is older than six months: the screen
+// registered, the selection goes with it; a young offer selected stays through the same day.
+TEST_F(TradeScreen, AnOldSelectedOfferWithdrawnOnANewDayTakesTheSelection)
+{
+    register_trade_screen();
+    for (int s = 0; s < MARKET_SLOTS; ++s) {
+        offer(s, 1, 100, 3);
+        trade_market.offers[s].tKamuBeadasiEv = game_year;
+        trade_market.offers[s].tKamuBeadasiHonap = game_month;
+        trade_market.offers[s].tKamuBeadasiNap = game_day;
+    }
+    TervTipus& old = trade_market.offers[1];
+    old.tKamuBeadasiEv = game_year - 1; // a year and a day back
+    old.tKamuBeadasiNap = game_day - 1;
+    const int32_t speed = IdoSpeed;
+    for (int selected : {0, 1}) {
+        SCOPED_TRACE(selected);
+        old.tTipus = 1;
+        select(0, selected);
+        ASSERT_EQ(trade_screen.selected_slot, selected);
+        market_last_day = game_day - 1;
+        IdoSpeed = 501; // every draw 0..500 is below it
+        update_trade_market();
+        IdoSpeed = speed;
+        EXPECT_EQ(old.tTipus, -1);
+        EXPECT_EQ(trade_screen.selected_slot, selected == 1 ? -1 : 0);
+        EXPECT_EQ(trade_screen.selected_row, selected == 1 ? TRADE_NO_ROW : 0);
+    }
 }
 
 TEST_F(TradeScreen, KeysMoveTheSelectionAndTheCount)

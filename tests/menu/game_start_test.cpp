@@ -32,6 +32,7 @@
 #include "starmap/scene.h"
 #include "starmap/screen.h"
 #include "colonyscreen/colony_screen.h"
+#include "empire/diplomac.h"
 #include "empire/spy.h"
 #include "gamestate/money.h"
 #include "empirescreens/spy_screen.h"
@@ -292,6 +293,43 @@ TEST(GameStart, EveryTutorialPartStartsWithThePlayersPlanetCounted)
         }
     }
     platform::reset_clock_for_tests();
+    game_running = 0;
+    pending_race_speech = 0;
+}
+
+// A tutorial part reads its scenario whole: the player's one agent, the designs of the part's
+// three empires (fitted to their hulls) and the relations from the file's defaults, nothing
+// of the new game underneath nor of the game played before.
+TEST(GameStart, EveryTutorialPartReadsItsScenarioWhole)
+{
+    TempDir dir(false);
+    ot2test::ScopedEnv registry{"OT2_REGISTRY", dir.file("registry.txt").c_str()};
+    InSampleFolder sample;
+    for (int part = 1; part <= 5; ++part) {
+        SCOPED_TRACE(part);
+        Viszony[1][2].vViszony = 1234; // what the game before left
+        Viszony[6][1].vSzovetsegiAllapot = STATE_WAR;
+        ASSERT_TRUE(start_tutorial_game(part));
+        EXPECT_EQ(EN, 1);
+        ASSERT_EQ(spy_slot_count[1], 1) << "the file's agent alone";
+        const KemTipus& agent = spy_table[1][1];
+        EXPECT_STREQ(agent.sNev, "Kestrel");
+        EXPECT_EQ(agent.sStatusz, SPY_READY);
+        EXPECT_EQ(int(agent.sRang), 2);
+        for (int e = 2; e <= MAX_PLAYER_EMPIRES; ++e) EXPECT_EQ(spy_slot_count[e], 0) << "agents of empire " << e;
+        for (int e = 1; e <= MAX_EMPIRES; ++e) {
+            const bool in_part = e == 1 || e == 2 || e == 6;
+            ASSERT_EQ(DesignCount[e], in_part ? 46 : 40) << "designs of empire " << e;
+            if (!in_part) continue;
+            const TervTipus& destroyer = Tervek[e][43];
+            EXPECT_STREQ(destroyer.tNev, "Destroyer") << e;
+            EXPECT_EQ(destroyer.tTipus, 1) << "fitted to its hull: " << e;
+            EXPECT_GT(destroyer.tAr, 0) << e;
+            EXPECT_EQ(Tervek[e][41].tTipus, 2) << "the wheeled tank: " << e;
+        }
+        EXPECT_EQ(Viszony[1][2].vViszony, 2500);
+        EXPECT_EQ(Viszony[6][1].vSzovetsegiAllapot, 3);
+    }
     game_running = 0;
     pending_race_speech = 0;
 }

@@ -161,15 +161,53 @@ const std::vector<const char*> demo_script = {
 };
 // clang-format on
 
+// The six designs every empire of a part starts with (the file's designs are numbers 41 to 46
+// of their empire), fitted to their hulls by "tervredesign": the player's production lists show
+// them, and part 5's enemy fleet is built of its destroyers (design 43).
+void add_designs(std::vector<std::string>& lines, int empire)
+{
+    static const struct {
+        const char* name;
+        int hull;
+    } designs[] = {{"Wheeled tank", 19}, {"Fighter", 1},           {"Destroyer", 5},
+                   {"Colonization", 13}, {"Terraformer ship", 14}, {"Space Base", 15}};
+    for (const auto& d : designs) {
+        lines.push_back("TERV " + std::to_string(empire));
+        lines.push_back(std::string(" tNev ") + d.name);
+        lines.push_back(" tLathato 1");
+        lines.push_back(" tAlap " + std::to_string(d.hull));
+        // The race of the empire, which designed it.
+        lines.push_back(" tEredetiTulaj " + std::to_string(empire));
+        lines.push_back("");
+    }
+}
+
 // Planets of the five parts: the home world, a free world to colonise, a neighbour of
 // empire 2 and one of empire 6 (the enemy of part 5). An owned planet has a building, or the
-// colony step leaves it at once.
+// colony step leaves it at once. The parts are read whole: the player's empire and its agent
+// (the spy lesson's), and the designs of the three empires, come from the file too.
 std::string scenario(int part)
 {
     char title[64];
     std::snprintf(title, sizeof title, "TITLE Tutorial %d", part);
-    return crlf({title,
-                 "",
+    std::vector<std::string> lines = {title,
+                                      "",
+                                      "EN 1",
+                                      "PlayerKi 1 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",
+                                      "",
+                                      "SPY 1",
+                                      " sNev Kestrel",
+                                      " sStatusz 1",
+                                      " sFaj 1",
+                                      " sKep 1",
+                                      " sTudas 2 2 2 3",
+                                      " sRang 2",
+                                      " sXP 1200",
+                                      ""};
+    for (int empire : {1, 2, 6}) add_designs(lines, empire);
+    lines.push_back("tervredesign");
+    lines.push_back("");
+    const std::vector<const char*> map = {
                  "PLANET",
                  " pNev Tessa Prime",
                  " pFelszin 1",
@@ -233,7 +271,10 @@ std::string scenario(int part)
                  // shows the "no planet" countdown over the player's own planet.
                  "BirodalomHanyBolygo 1 1 0 0 0 1",
                  "BirodalomVisszaSzamlalas 100 100 100 100 100 100",
-                 ""});
+                 ""};
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text + crlf(map);
 }
 
 void put32(std::vector<uint8_t>& b, int32_t v)

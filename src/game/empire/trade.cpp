@@ -256,8 +256,8 @@ void redirect_or_refund()
 void withdraw_old_offers()
 {
     for (int i = 0; i < trade_market.count; ++i) {
+        // Every slot in use ages, a sold-out or withdrawn one too: it only stays withdrawn.
         TervTipus& o = trade_market.offers[i];
-        if (o.tTipus <= 0) continue;
         int32_t age = today() - game_date(o.tKamuBeadasiEv, o.tKamuBeadasiHonap, o.tKamuBeadasiNap, 0);
         if (age > 9000 && draw(0, 500) < IdoSpeed) {
             o.tTipus = -1;

@@ -183,10 +183,10 @@ bool load_tutorial_scenario(int part)
 {
     char path[64];
     std::snprintf(path, sizeof path, "tutorial/scn/tutorial%d.scn", part);
-    if (!load_scenario_file(path, true)) {
-        char text[200];
-        std::snprintf(text, sizeof text, "Scenario load failed: %s %.60s", path, scenario_error_text.c_str());
-        tutorial_error(text);
+    if (!load_scenario_file(path, false)) {
+        // The player is told and the menu comes back (the program does not end); the log names the file.
+        sys_log("Scenario load failed: %s", path);
+        tutorial_error(("Scenario load failed:" + scenario_error_text).c_str());
         return false;
     }
     if (tutorial_hooks.restart_clocks) tutorial_hooks.restart_clocks();
