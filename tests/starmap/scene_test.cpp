@@ -136,6 +136,36 @@ TEST_F(StarMapScene, ATerraformedPlanetsStarMovesToItsNewClassList)
     }
 }
 
+// A terraformed planet shows its new surface at the next frame, in the box it had, at the size
+// of its record; the other planets keep their models. A scene built again agrees.
+TEST_F(StarMapScene, ATerraformedPlanetShowsTheModelOfItsNewClassAtTheNextFrame)
+{
+    build();
+    install_star_map_screen_hooks();
+    for (int k = 0; k < 8; ++k) ASSERT_NE(planet_models[k], nullptr) << "kind " << k + 1;
+    BolygoTipus& p = Bolygok[10];
+    const int from = p.pFelszin - 1, to = (from + 3) % 8;
+    ASSERT_NE(planet_models[from], planet_models[to]);
+    const BoxHandle before = planet_boxes[9];
+    p.pFelszin = static_cast<uint8_t>(to + 1);
+    star_map_hooks.planet_classes_changed();
+    draw_planets_in_orbit();
+    const BoxType* b = box_of(planet_boxes[9]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(planet_boxes[9].mb, before.mb) << "the planet keeps its place in the drawing order";
+    EXPECT_EQ(b->model, planet_models[to]);
+    EXPECT_FALSE(b->hidden);
+    for (int i = 1; i <= HanyBolygo2; ++i)
+        EXPECT_EQ(box_of(planet_boxes[i - 1])->model, planet_models[Bolygok[i].pFelszin - 1]) << "planet " << i;
+    float k[3];
+    model_axis_scales(planet_models[to], (float(p.bolygomeret) / 200000.0f + 0.002f) / 8, k);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(b->base.m[r][c], r == c ? k[r] : 0.0f) << r << c;
+    const ModelNode* refitted = b->model;
+    build();
+    EXPECT_EQ(box_of(planet_boxes[9])->model, refitted) << "entering again builds the same";
+}
+
 TEST_F(StarMapScene, ProductionSlotsBindTheirNamedBoxes)
 {
     const int expected[32] = {9,  8,  11, 10, 17, 16, 19, 18, 25, 24, 27, 26, 33, 32, 35, 34,
