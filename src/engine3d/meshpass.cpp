@@ -43,6 +43,20 @@ XVMStruct* material_of(const XVOStruct* mesh, int index)
     return index >= 0 && index < mesh->hm ? mesh->materials[index] : nullptr;
 }
 
+} // namespace
+
+void bind_material_texture(int material, const NodeRenderContext& context, const XVOStruct* mesh)
+{
+    if (context.flags & 0x800) {
+        set_texture_surface_cached(nullptr);
+        return;
+    }
+    XVMStruct* m = material_of(mesh, material);
+    if (m && m->texture) bind_level(m->texture);
+}
+
+namespace {
+
 uint32_t with_alpha(uint32_t colour, int alpha) { return (colour & 0x00FFFFFFu) | uint32_t(alpha & 255) << 24; }
 
 int fog_factor(float d, int limit, bool far_is_last)
@@ -259,10 +273,8 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
             XVMStruct* mat = material_of(mesh, f.material);
             if ((variant == FLOOR || variant == INLINE_FACES) && (flags & 0x4000)) {
                 if (mat && mat->second_texture) bind_level(mat->second_texture);
-            } else if (flags & 0x800) {
-                set_texture_surface_cached(nullptr);
-            } else if (mat && mat->texture) {
-                bind_level(mat->texture);
+            } else {
+                bind_material_texture(f.material, ctx, mesh);
             }
             batch.b = batch.c;
         }
@@ -377,6 +389,31 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
     if (variant == PLAIN || variant == PLAIN_UNCLIPPED) last_mesh_vertex_count = batch.c;
 }
 
+} // namespace
+
+void process_mesh_vertices(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertex>(context, mesh, view_scratch, PLAIN);
+}
+void process_mesh_vertices_unclipped(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertex>(context, mesh, view_scratch, PLAIN_UNCLIPPED);
+}
+void process_mesh_vertices_shadowed(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertexDual>(context, mesh, view_scratch, SHADOWED);
+}
+void process_mesh_vertices_shadowed_unclipped(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertexDual>(context, mesh, view_scratch, SHADOWED_UNCLIPPED);
+}
+void process_mesh_vertices_floor(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertex>(context, mesh, view_scratch, FLOOR);
+}
+
+namespace {
+
 void wireframe(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch)
 {
     auto* buf = reinterpret_cast<TLVertex*>(mesh_vertex_buffer);
@@ -393,11 +430,7 @@ void wireframe(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch)
         if (f.material != current_material) {
             flush();
             current_material = f.material;
-            XVMStruct* mat = material_of(mesh, f.material);
-            if (ctx.flags & 0x800)
-                set_texture_surface_cached(nullptr);
-            else if (mat && mat->texture)
-                bind_level(mat->texture);
+            bind_material_texture(f.material, ctx, mesh);
         }
         for (int k = 0; k < 3; ++k) {
             VertType& v = mesh->vertices[f.vertex[k]];
@@ -618,7 +651,7 @@ void render_leaf_mesh(NodeRenderContext& c, XVOStruct* mesh)
     if (c.flags & 0x8000) {
         process<ClipVertex>(c, mesh, scratch, INLINE_FACES);
     } else if (c.flags & 0x1000000) {
-        process<ClipVertex>(c, mesh, scratch, FLOOR);
+        process_mesh_vertices_floor(c, mesh, scratch);
     } else if (c.flags & 0x40) {
         wireframe(c, mesh, scratch);
     } else if ((c.flags & 0x800000) && shadows_enabled) {
@@ -631,7 +664,10 @@ void render_leaf_mesh(NodeRenderContext& c, XVOStruct* mesh)
             set_stage1_state_cached(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
             set_stage1_state_cached(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
         }
-        process<ClipVertexDual>(c, mesh, scratch, needs_clipping ? SHADOWED : SHADOWED_UNCLIPPED);
+        if (needs_clipping)
+            process_mesh_vertices_shadowed(c, mesh, scratch);
+        else
+            process_mesh_vertices_shadowed_unclipped(c, mesh, scratch);
         if (single_pass_dual_texture) {
             set_stage1_state_cached(D3DTSS_COLOROP, D3DTOP_DISABLE);
             set_stage1_state_cached(D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -640,7 +676,10 @@ void render_leaf_mesh(NodeRenderContext& c, XVOStruct* mesh)
         // Fog that hides every vertex leaves the fog colour alone on each pixel (the raster's
         // fog at factor 0 is exact): the texels cannot show, so none are fetched.
         if (fogged_out(c, mesh)) c.flags |= 0x800;
-        process<ClipVertex>(c, mesh, scratch, needs_clipping ? PLAIN : PLAIN_UNCLIPPED);
+        if (needs_clipping)
+            process_mesh_vertices(c, mesh, scratch);
+        else
+            process_mesh_vertices_unclipped(c, mesh, scratch);
         if ((c.flags & 0x10) && last_mesh_vertex_count != 0) black_pass(last_mesh_vertex_count);
     }
     arena_pop();
