@@ -59,12 +59,16 @@ namespace {
 
 uint32_t with_alpha(uint32_t colour, int alpha) { return (colour & 0x00FFFFFFu) | uint32_t(alpha & 255) << 24; }
 
-int fog_factor(float d, int limit, bool far_is_last)
+// The fog tables' entry for view distance d; past their end the clipping variants take the
+// first entry and the unclipped ones the last.
+int fog_index(float d, bool far_is_last)
 {
     int i = d >= 0 && d < 2147483520.0f ? (d < 8388607.0f ? float_to_int_fast(d) : 15000) : 0;
     if (i >= FOG_TABLE_SIZE || i < 0) i = far_is_last ? FOG_TABLE_SIZE - 1 : 0;
-    return std::min(int(fog_table[i]), limit);
+    return i;
 }
+
+int fog_factor(float d, int limit, bool far_is_last) { return std::min(int(fog_table[fog_index(d, far_is_last)]), limit); }
 
 struct Face {
     const FaceType* f;
@@ -347,12 +351,9 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
                     x = view[k][0], y = view[k][1], z = view[k][2];
                 }
                 if (fog_on) {
-                    const int fog = fog_factor(-z, v.fog_limit, far_last);
-                    r.specular = with_alpha(r.specular, fog);
-                    if (fog_word) {
-                        int i = float_to_int_fast(std::clamp(-z, 0.0f, 8388606.0f));
-                        v.fog_colour_word = fog_colour_table[i >= FOG_TABLE_SIZE ? FOG_TABLE_SIZE - 1 : i];
-                    }
+                    const int i = fog_index(-z, far_last);
+                    r.specular = with_alpha(r.specular, std::min(int(fog_table[i]), v.fog_limit));
+                    if (fog_word) v.fog_colour_word = fog_colour_table[i];
                 }
                 project(r, x, y, z);
             }
@@ -382,7 +383,8 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
                 fog = fog_factor(-r.z, v.fog_limit, false);
             r.specular = with_alpha(r.specular, fog);
         }
-        clip_face(buf, s, batch.c, variant == FLOOR ? &ctx : nullptr);
+        const bool floor_plane = variant == FLOOR || (variant == INLINE_FACES && (flags & 0x1000000));
+        clip_face(buf, s, batch.c, floor_plane ? &ctx : nullptr);
         for (int i = s; i < batch.c; ++i) project(buf[i], buf[i].x, buf[i].y, buf[i].z);
     }
     batch.flush();

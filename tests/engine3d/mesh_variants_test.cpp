@@ -1,0 +1,160 @@
+// One hand-made triangle through the leaf mesh pass and its vertex-processing variants, on the
+// software device with a recording: the records each variant writes, read back from the shared
+// vertex buffer, and the working fields it leaves in the mesh's vertices.
+#include "display/ddutil.h"
+#include "display/grafika.h"
+#include "display/render_state.h"
+#include "engine3d/models.h"
+#include "engine3d/rotate.h"
+#include "engine3d/scene.h"
+#include "platform/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class MeshVariants : public ::testing::Test {
+protected:
+    XVOStruct* mesh = nullptr;
+    XVMStruct material{};
+    platform::RasterRecorder recorder;
+    uint8_t shadows_before = shadows_enabled, dual_before = single_pass_dual_texture;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(set_display_mode(640, 480, 32));
+        clip_rect = ClipRect{0, 639, 0, 479};
+        apply_clip_viewport();
+        create_root_scene();
+        // A camera at the origin looking down -z: focal length 1200, centre (320, 240).
+        camera_position = {0, 0, 0};
+        view_matrix = inverse_view_matrix = matrix_identity();
+        view_offset = {0, 0, 0};
+        screen_center_x = 320, screen_center_y = 240;
+        near_distance = 100;
+        near_clip_distance = 105;
+        near_clip_z = -105;
+        set_view_volume();
+        primitive_draw_flags = 0x1C, primitive_draw_flags_noclip = 0x1C;
+        mesh = alloc_mesh(3, 1, 0, 3, 3, 1);
+        mesh->hp = mesh->hv = 3;
+        mesh->hpn = mesh->hpu = 3;
+        mesh->hf = 1;
+        mesh->hm = 1;
+        mesh->materials[0] = &material;
+        FaceType& f = mesh->faces[0];
+        for (uint16_t k = 0; k < 3; ++k) f.vertex[k] = f.normal[k] = f.uv[k] = k;
+        f.material = 0;
+        for (int k = 0; k < 3; ++k) {
+            mesh->normals[k].diffuse = 0xFF808080u;
+            mesh->normals[k].specular = 0xFF000000u;
+            mesh->vertices[k].fog_limit = 255;
+            mesh->vertices[k].render_stamp = -1;
+        }
+    }
+    void TearDown() override
+    {
+        if (d3d_device) d3d_device->set_recorder(nullptr);
+        ::operator delete(mesh);
+        shadows_enabled = shadows_before;
+        single_pass_dual_texture = dual_before;
+        end_scene();
+        free_model_cache();
+        release_display_objects(1);
+    }
+    void place(float x0, float y0, float x1, float y1, float x2, float y2, float z)
+    {
+        const float p[3][2] = {{x0, y0}, {x1, y1}, {x2, y2}};
+        for (int k = 0; k < 3; ++k) {
+            VertType& v = mesh->vertices[k];
+            v.x = p[k][0], v.y = p[k][1], v.z = z;
+        }
+    }
+    // Draws the mesh as the leaf pass does with the given flags; returns the vertex count of the
+    // first triangle-list draw (the main pass of the mesh's one batch).
+    int draw(uint32_t flags, bool clipped, float floor_level = 0)
+    {
+        NodeRenderContext c{};
+        c.model_to_view = matrix_identity();
+        c.rotation_to_view = matrix_identity();
+        c.frame = -1;
+        c.flags = flags | 0x20; // no back-face culling: the triangle's winding is left open
+        c.all_planes = clipped ? 1 : 0;
+        c.floor_level = floor_level;
+        recorder.calls.clear();
+        d3d_device->set_recorder(&recorder);
+        render_leaf_mesh(c, mesh);
+        d3d_device->set_recorder(nullptr);
+        for (const platform::RasterCall& k : recorder.calls)
+            if (k.kind == platform::RasterCall::DRAW && k.a == platform::D3DPT_TRIANGLELIST) return int(k.count);
+        return 0;
+    }
+};
+
+} // namespace
+
+// A shadowed, fogged vertex keeps the fog colour of its distance; beyond the table's end the
+// clipping variant takes the table's first entry, as it does for the fog factor, and the
+// unclipped one its last.
+TEST_F(MeshVariants, TheFogColourWordOfAShadowedVertexFollowsItsFogIndex)
+{
+    shadows_enabled = 1;
+    single_pass_dual_texture = 1;
+    ASSERT_NE(fog_colour_table[0], fog_colour_table[FOG_TABLE_SIZE - 1]);
+    ASSERT_NE(fog_table[0], fog_table[FOG_TABLE_SIZE - 1]);
+    struct Case {
+        const char* why;
+        float z;
+        bool clipped;
+        int index; // of the fog tables
+    } cases[] = {
+        {"near, clipping variant", -1000, true, 1000},
+        {"near, unclipped variant", -1000, false, 1000},
+        {"beyond the table, clipping variant", -20000, true, 0},
+        {"beyond the table, unclipped variant", -20000, false, FOG_TABLE_SIZE - 1},
+    };
+    for (const Case& c : cases) {
+        const float s = -c.z / 10; // well inside the view
+        place(0, 0, s, 0, 0, s, c.z);
+        ASSERT_EQ(draw(0x800000 | 0x2000, c.clipped), 3) << c.why;
+        const auto* records = reinterpret_cast<const ClipVertexDual*>(mesh_vertex_buffer);
+        for (int k = 0; k < 3; ++k) {
+            const int i = c.index == 1000 ? std::min(int(-c.z), FOG_TABLE_SIZE - 1) : c.index;
+            EXPECT_EQ(mesh->vertices[k].fog_colour_word, fog_colour_table[i]) << c.why << ", vertex " << k;
+            EXPECT_EQ(records[k].specular >> 24, fog_table[i]) << c.why << ", vertex " << k;
+        }
+    }
+}
+
+// The floor plane (world x = floor level here: the camera looks along -z with x up the floor's
+// normal) cuts every face of both paths that clip at it: the floor variant and the inline face
+// path with the floor flag. Nothing drawn lies below it.
+TEST_F(MeshVariants, BothPathsWithTheFloorFlagCutTheFaceAtTheFloor)
+{
+    struct Case {
+        const char* why;
+        uint32_t flags;
+        bool cut;
+    } cases[] = {
+        {"floor variant", 0x1000000, true},
+        {"inline faces with the floor flag", 0x8000 | 0x1000000, true},
+        {"inline faces alone", 0x8000, false},
+    };
+    for (const Case& c : cases) {
+        place(-100, 0, 100, 0, 0, 100, -1000);
+        const int n = draw(c.flags, true, 0);
+        ASSERT_GT(n, 0) << c.why;
+        ASSERT_EQ(n % 3, 0) << c.why;
+        const auto* records = reinterpret_cast<const ClipVertex*>(mesh_vertex_buffer);
+        float least = 1e9f;
+        for (int i = 0; i < n; ++i) least = std::min(least, records[i].x);
+        if (c.cut)
+            EXPECT_NEAR(least, screen_center_x, 0.01) << c.why << ": the cut edge lies on the floor";
+        else
+            EXPECT_NEAR(least, screen_center_x - focal_length * 100 / 1000, 0.01) << c.why << ": the whole face";
+    }
+}
