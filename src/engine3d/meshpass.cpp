@@ -252,7 +252,7 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
         const float p = -proj_scale / z;
         const float q = 1.0f + w / z;
         r.x = p * x + cx;
-        r.y = p * y * aspect + cy;
+        r.y = (variant == INLINE_FACES ? p * aspect * y : p * y * aspect) + cy;
         r.z = q;
         const float rhw = 1.0f - q;
         std::memcpy(&r.outcode, &rhw, 4);
@@ -261,7 +261,9 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
         const FaceType& f = mesh->faces[fi];
         if (culling) {
             const float s = f.face_normal[0] * e.x + f.face_normal[1] * e.y + f.face_normal[2] * e.z + f.plane_distance;
-            if (!std::signbit(s)) continue;
+            // The variants draw a face whose value carries the sign bit (-0 too), the inline
+            // face path only one below zero.
+            if (variant == INLINE_FACES ? !(s < 0) : !std::signbit(s)) continue;
         }
         if (batch.c + face_room > capacity) {
             // The buffer is full: draw what it holds and start again at its first record.

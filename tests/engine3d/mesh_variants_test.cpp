@@ -76,13 +76,13 @@ protected:
     }
     // Draws the mesh as the leaf pass does with the given flags; returns the vertex count of the
     // first triangle-list draw (the main pass of the mesh's one batch).
-    int draw(uint32_t flags, bool clipped, float floor_level = 0)
+    int draw(uint32_t flags, bool clipped, float floor_level = 0, bool culling = false)
     {
         NodeRenderContext c{};
         c.model_to_view = matrix_identity();
         c.rotation_to_view = matrix_identity();
         c.frame = -1;
-        c.flags = flags | 0x20; // no back-face culling: the triangle's winding is left open
+        c.flags = culling ? flags : flags | 0x20; // 0x20: no back-face culling
         c.all_planes = clipped ? 1 : 0;
         c.floor_level = floor_level;
         recorder.calls.clear();
@@ -156,5 +156,60 @@ TEST_F(MeshVariants, BothPathsWithTheFloorFlagCutTheFaceAtTheFloor)
             EXPECT_NEAR(least, screen_center_x, 0.01) << c.why << ": the cut edge lies on the floor";
         else
             EXPECT_NEAR(least, screen_center_x - focal_length * 100 / 1000, 0.01) << c.why << ": the whole face";
+    }
+}
+
+// The inline face path projects its records as (-k × aspect) × y for the screen y, k the half
+// width over z; the plain variant as (p × y) × aspect. Both bit for bit.
+TEST_F(MeshVariants, EachPathProjectsByItsOwnFormula)
+{
+    // Points where the two orders of the products round apart.
+    place(0, -66, 30, -40, -20, 77, -200);
+    mesh->vertices[2].z = -214;
+    struct Case {
+        const char* why;
+        uint32_t flags;
+        bool aspect_first;
+    } cases[] = {{"inline faces", 0x8000, true}, {"plain variant", 0, false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(draw(c.flags, true), 3) << c.why;
+        const auto* records = reinterpret_cast<const ClipVertex*>(mesh_vertex_buffer);
+        for (int k = 0; k < 3; ++k) {
+            const VertType& v = mesh->vertices[k];
+            const float x = v.x * frustum_slope_x, y = v.y * frustum_slope_y;
+            const float p = -frustum_half_width / v.z;
+            const float sy = c.aspect_first ? p * frustum_aspect * y + screen_center_y
+                                            : p * y * frustum_aspect + screen_center_y;
+            EXPECT_EQ(records[k].x, p * x + screen_center_x) << c.why << ", vertex " << k;
+            EXPECT_EQ(records[k].y, sy) << c.why << ", vertex " << k;
+        }
+    }
+}
+
+// With the eye at the model's origin a face's test value is its plane's distance alone: a
+// face is drawn when the value is below zero; at zero the variants draw a face whose value
+// carries the sign bit (-0), the inline face path does not.
+TEST_F(MeshVariants, AFaceThroughTheEyeIsCulledByItsPathsRule)
+{
+    place(0, 0, 100, 0, 0, 100, -1000);
+    FaceType& f = mesh->faces[0];
+    f.face_normal[0] = f.face_normal[1] = f.face_normal[2] = -0.57735f;
+    struct Case {
+        const char* why;
+        uint32_t flags;
+        float distance;
+        bool drawn;
+    } cases[] = {
+        {"plain variant, below zero", 0, -1, true},
+        {"plain variant, -0", 0, -0.0f, true},
+        {"plain variant, +0", 0, 0.0f, false},
+        {"plain variant, above zero", 0, 1, false},
+        {"inline faces, below zero", 0x8000, -1, true},
+        {"inline faces, -0", 0x8000, -0.0f, false},
+        {"inline faces, +0", 0x8000, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        f.plane_distance = c.distance;
+        EXPECT_EQ(draw(c.flags, true, 0, true), c.drawn ? 3 : 0) << c.why;
     }
 }
