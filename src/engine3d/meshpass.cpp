@@ -221,6 +221,7 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
     XVMStruct* first = material_of(mesh, 0);
     const bool glow = first && first->second_texture && glow_pass_enabled;
     if (!unclipped) scale_context(ctx);
+    // The frames hold a record per vertex only in a mesh never welded (hp = hv).
     const bool animated = variant == PLAIN && ctx.frame >= 0 && mesh->hanyframe >= 3 && mesh->hp == mesh->hv;
     int fa = 0, fb = 0;
     float ft = 0;
