@@ -2,6 +2,7 @@
 // software device with a recording: the records each variant writes, read back from the shared
 // vertex buffer, and the working fields it leaves in the mesh's vertices.
 #include "display/ddutil.h"
+#include "display/d3dtex.h"
 #include "display/grafika.h"
 #include "display/render_state.h"
 #include "engine3d/models.h"
@@ -40,7 +41,7 @@ protected:
         near_clip_z = -105;
         set_view_volume();
         primitive_draw_flags = 0x1C, primitive_draw_flags_noclip = 0x1C;
-        mesh = alloc_mesh(3, 1, 0, 3, 3, 1);
+        mesh = alloc_mesh(3, 1, 4 * 3, 3, 3, 1);
         mesh->hp = mesh->hv = 3;
         mesh->hpn = mesh->hpu = 3;
         mesh->hf = 1;
@@ -76,12 +77,13 @@ protected:
     }
     // Draws the mesh as the leaf pass does with the given flags; returns the vertex count of the
     // first triangle-list draw (the main pass of the mesh's one batch).
+    int frame = -1; // the box's animation frame x 256
     int draw(uint32_t flags, bool clipped, float floor_level = 0, bool culling = false)
     {
         NodeRenderContext c{};
         c.model_to_view = matrix_identity();
         c.rotation_to_view = matrix_identity();
-        c.frame = -1;
+        c.frame = frame;
         c.flags = culling ? flags : flags | 0x20; // 0x20: no back-face culling
         c.all_planes = clipped ? 1 : 0;
         c.floor_level = floor_level;
@@ -212,4 +214,109 @@ TEST_F(MeshVariants, AFaceThroughTheEyeIsCulledByItsPathsRule)
         f.plane_distance = c.distance;
         EXPECT_EQ(draw(c.flags, true, 0, true), c.drawn ? 3 : 0) << c.why;
     }
+}
+
+// Animation: the positions of two frames mixed by the frame's fraction, the last frame past the
+// end; meshes of one or two frames and a box without animation keep their own positions.
+TEST_F(MeshVariants, AnAnimatedMeshTakesItsPositionsFromItsFrames)
+{
+    place(100, 0, 0, 100, 0, 0, -1000);
+    for (int f = 0; f < 4; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const VertType& v = mesh->vertices[k];
+            float* q = mesh->frames[f * 3 + k].v;
+            q[0] = k == 0 ? 10.0f * float(f) : v.x, q[1] = v.y, q[2] = v.z;
+        }
+    struct Case {
+        const char* why;
+        int frames, frame;
+        float x; // of vertex 0
+    } cases[] = {
+        {"no animation: frame -1", 4, -1, 100},
+        {"a mesh of two frames is not animated", 2, 256, 100},
+        {"frame 0 of four", 4, 0, 0},
+        {"frame 384 of four: halfway between frames 1 and 2", 4, 384, 15},
+        {"frame 512 of three: frame 2 alone", 3, 512, 20},
+        {"frame 700 of three: past the end, the last frame", 3, 700, 20},
+    };
+    for (const Case& c : cases) {
+        mesh->hanyframe = c.frames;
+        frame = c.frame;
+        ASSERT_EQ(draw(0, true), 3) << c.why;
+        const auto* records = reinterpret_cast<const ClipVertex*>(mesh_vertex_buffer);
+        const float p = -frustum_half_width / -1000.0f;
+        EXPECT_EQ(records[0].x, p * (c.x * frustum_slope_x) + screen_center_x) << c.why;
+    }
+}
+
+// Depth: sz = 1 - w / d and rhw = w / d with w the near distance, or 1 with render flag
+// 0x2000000 (which also drops the near-plane test); flat depth puts both at 0.5.
+TEST_F(MeshVariants, DepthAndItsFlags)
+{
+    struct Case {
+        const char* why;
+        uint32_t flags;
+        float z;
+        int drawn;
+        float w; // 0: flat depth
+    } cases[] = {
+        {"plain", 0, -1000, 3, 100},
+        {"on the near clip plane", 0, -105, 3, 100},
+        {"depth scale one", 0x2000000, -1000, 3, 1},
+        {"before the near plane: rejected", 0, -50, 0, 100},
+        {"before the near plane with depth scale one: drawn", 0x2000000, -50, 3, 1},
+        {"flat depth", 0x80000, -1000, 3, 0},
+    };
+    for (const Case& c : cases) {
+        const float s = -c.z / 10;
+        place(0, 0, s, 0, 0, s, c.z);
+        ASSERT_EQ(draw(c.flags, true), c.drawn) << c.why;
+        if (!c.drawn) continue;
+        const auto* records = reinterpret_cast<const ClipVertex*>(mesh_vertex_buffer);
+        const float q = c.w == 0 ? 0.5f : 1 - (-(c.w / c.z));
+        float rhw;
+        std::memcpy(&rhw, &records[0].outcode, 4);
+        EXPECT_EQ(records[0].z, q) << c.why;
+        EXPECT_EQ(rhw, c.w == 0 ? 0.5f : 1 - q) << c.why;
+    }
+    place(0, 0, 10.5f, 0, 0, 10.5f, -105);
+    draw(0, true);
+    EXPECT_NEAR(reinterpret_cast<const ClipVertex*>(mesh_vertex_buffer)[0].z, 1 - 1 / 1.05f, 1e-6f);
+}
+
+// A first material with a second texture gives every batch of the plain variants a glow pass:
+// the same records drawn again with the mesh's opacity as their diffuse colour. The shadowed
+// variants draw none.
+TEST_F(MeshVariants, ASecondTextureAddsTheGlowPass)
+{
+    TextureSet glow{};
+    material.second_texture = &glow;
+    shadows_enabled = 1;
+    single_pass_dual_texture = 1;
+    place(0, 0, 100, 0, 0, 100, -1000);
+    struct Case {
+        const char* why;
+        uint32_t flags;
+        bool clipped;
+        size_t draws;
+    } cases[] = {
+        {"plain variant", 0, true, 2},
+        {"plain unclipped variant", 0, false, 2},
+        {"shadowed variant", 0x800000, true, 1},
+    };
+    for (const Case& c : cases) {
+        draw(c.flags, c.clipped);
+        std::vector<platform::RasterCall> draws;
+        for (const platform::RasterCall& k : recorder.calls)
+            if (k.kind == platform::RasterCall::DRAW) draws.push_back(k);
+        ASSERT_EQ(draws.size(), c.draws) << c.why;
+        if (c.draws != 2) continue;
+        EXPECT_EQ(draws[1].count, draws[0].count) << c.why;
+        EXPECT_EQ(draws[1].c, primitive_draw_flags) << c.why;
+        EXPECT_EQ(glow_colour, 0xFFFFFFFFu) << c.why << ": opaque";
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(reinterpret_cast<const ClipVertex*>(mesh_vertex_buffer)[k].diffuse, glow_colour) << c.why;
+        EXPECT_EQ(current_material, -1) << c.why;
+    }
+    material.second_texture = nullptr;
 }
