@@ -320,3 +320,51 @@ TEST_F(MeshVariants, ASecondTextureAddsTheGlowPass)
     }
     material.second_texture = nullptr;
 }
+
+// Two faces inside the view share a vertex: the second copies its screen position, depth and
+// fog from the first's record and takes its own colours and texture coordinates.
+TEST_F(MeshVariants, ASharedVertexIsCopiedWithTheFacesOwnColoursAndCoordinates)
+{
+    XVOStruct* quad = alloc_mesh(4, 2, 0, 4, 4, 1);
+    quad->hp = quad->hv = quad->hpn = quad->hpu = 4;
+    quad->hf = 2;
+    quad->hm = 1;
+    quad->materials[0] = &material;
+    const float corners[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (int k = 0; k < 4; ++k) {
+        VertType& v = quad->vertices[k];
+        v.x = corners[k][0], v.y = corners[k][1], v.z = -1000 - 300.0f * float(k);
+        v.fog_limit = 255;
+        v.render_stamp = -1;
+        quad->normals[k] = {0, 0, 1, 0xFF000010u * uint32_t(k + 1), 0x00000020u * uint32_t(k + 1)};
+        quad->uvs[k] = {0.25f * float(k), 0.5f};
+    }
+    const uint16_t faces[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k) {
+            FaceType& f = quad->faces[i];
+            f.vertex[k] = faces[i][k];
+            f.normal[k] = f.uv[k] = faces[i][k];
+            f.material = 0;
+        }
+    // The second face's corner on vertex 0 names normal 3 and texture pair 3.
+    quad->faces[1].normal[0] = quad->faces[1].uv[0] = 3;
+    std::swap(mesh, quad);
+    for (bool clipped : {true, false}) {
+        SCOPED_TRACE(clipped ? "plain variant" : "plain unclipped variant");
+        ASSERT_EQ(draw(0x2000, clipped), 6);
+        const auto* r = reinterpret_cast<const ClipVertex*>(mesh_vertex_buffer);
+        EXPECT_EQ(r[3].x, r[0].x);
+        EXPECT_EQ(r[3].y, r[0].y);
+        EXPECT_EQ(r[3].z, r[0].z);
+        EXPECT_EQ(r[3].outcode, r[0].outcode) << "rhw";
+        EXPECT_EQ(r[3].specular >> 24, r[0].specular >> 24) << "fog";
+        EXPECT_EQ(r[3].diffuse, mesh->normals[3].diffuse);
+        EXPECT_EQ(r[3].specular & 0xFFFFFFu, mesh->normals[3].specular & 0xFFFFFFu);
+        EXPECT_EQ(r[3].tu, mesh->uvs[3].u);
+        EXPECT_EQ(r[0].diffuse, mesh->normals[0].diffuse);
+        EXPECT_EQ(r[4].x, r[2].x) << "vertex 2 too";
+    }
+    std::swap(mesh, quad);
+    ::operator delete(quad);
+}
