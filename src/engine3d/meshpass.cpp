@@ -43,14 +43,32 @@ XVMStruct* material_of(const XVOStruct* mesh, int index)
     return index >= 0 && index < mesh->hm ? mesh->materials[index] : nullptr;
 }
 
+} // namespace
+
+void bind_material_texture(int material, const NodeRenderContext& context, const XVOStruct* mesh)
+{
+    if (context.flags & 0x800) {
+        set_texture_surface_cached(nullptr);
+        return;
+    }
+    XVMStruct* m = material_of(mesh, material);
+    if (m && m->texture) bind_level(m->texture);
+}
+
+namespace {
+
 uint32_t with_alpha(uint32_t colour, int alpha) { return (colour & 0x00FFFFFFu) | uint32_t(alpha & 255) << 24; }
 
-int fog_factor(float d, int limit, bool far_is_last)
+// The fog tables' entry for view distance d; past their end the clipping variants take the
+// first entry and the unclipped ones the last.
+int fog_index(float d, bool far_is_last)
 {
     int i = d >= 0 && d < 2147483520.0f ? (d < 8388607.0f ? float_to_int_fast(d) : 15000) : 0;
     if (i >= FOG_TABLE_SIZE || i < 0) i = far_is_last ? FOG_TABLE_SIZE - 1 : 0;
-    return std::min(int(fog_table[i]), limit);
+    return i;
 }
+
+int fog_factor(float d, int limit, bool far_is_last) { return std::min(int(fog_table[fog_index(d, far_is_last)]), limit); }
 
 struct Face {
     const FaceType* f;
@@ -203,6 +221,7 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
     XVMStruct* first = material_of(mesh, 0);
     const bool glow = first && first->second_texture && glow_pass_enabled;
     if (!unclipped) scale_context(ctx);
+    // The frames hold a record per vertex only in a mesh never welded (hp = hv).
     const bool animated = variant == PLAIN && ctx.frame >= 0 && mesh->hanyframe >= 3 && mesh->hp == mesh->hv;
     int fa = 0, fb = 0;
     float ft = 0;
@@ -234,7 +253,7 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
         const float p = -proj_scale / z;
         const float q = 1.0f + w / z;
         r.x = p * x + cx;
-        r.y = p * y * aspect + cy;
+        r.y = (variant == INLINE_FACES ? p * aspect * y : p * y * aspect) + cy;
         r.z = q;
         const float rhw = 1.0f - q;
         std::memcpy(&r.outcode, &rhw, 4);
@@ -243,7 +262,9 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
         const FaceType& f = mesh->faces[fi];
         if (culling) {
             const float s = f.face_normal[0] * e.x + f.face_normal[1] * e.y + f.face_normal[2] * e.z + f.plane_distance;
-            if (!std::signbit(s)) continue;
+            // The variants draw a face whose value carries the sign bit (-0 too), the inline
+            // face path only one below zero.
+            if (variant == INLINE_FACES ? !(s < 0) : !std::signbit(s)) continue;
         }
         if (batch.c + face_room > capacity) {
             // The buffer is full: draw what it holds and start again at its first record.
@@ -259,10 +280,8 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
             XVMStruct* mat = material_of(mesh, f.material);
             if ((variant == FLOOR || variant == INLINE_FACES) && (flags & 0x4000)) {
                 if (mat && mat->second_texture) bind_level(mat->second_texture);
-            } else if (flags & 0x800) {
-                set_texture_surface_cached(nullptr);
-            } else if (mat && mat->texture) {
-                bind_level(mat->texture);
+            } else {
+                bind_material_texture(f.material, ctx, mesh);
             }
             batch.b = batch.c;
         }
@@ -335,12 +354,9 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
                     x = view[k][0], y = view[k][1], z = view[k][2];
                 }
                 if (fog_on) {
-                    const int fog = fog_factor(-z, v.fog_limit, far_last);
-                    r.specular = with_alpha(r.specular, fog);
-                    if (fog_word) {
-                        int i = float_to_int_fast(std::clamp(-z, 0.0f, 8388606.0f));
-                        v.fog_colour_word = fog_colour_table[i >= FOG_TABLE_SIZE ? FOG_TABLE_SIZE - 1 : i];
-                    }
+                    const int i = fog_index(-z, far_last);
+                    r.specular = with_alpha(r.specular, std::min(int(fog_table[i]), v.fog_limit));
+                    if (fog_word) v.fog_colour_word = fog_colour_table[i];
                 }
                 project(r, x, y, z);
             }
@@ -370,12 +386,38 @@ void process(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch, Variant va
                 fog = fog_factor(-r.z, v.fog_limit, false);
             r.specular = with_alpha(r.specular, fog);
         }
-        clip_face(buf, s, batch.c, variant == FLOOR ? &ctx : nullptr);
+        const bool floor_plane = variant == FLOOR || (variant == INLINE_FACES && (flags & 0x1000000));
+        clip_face(buf, s, batch.c, floor_plane ? &ctx : nullptr);
         for (int i = s; i < batch.c; ++i) project(buf[i], buf[i].x, buf[i].y, buf[i].z);
     }
     batch.flush();
     if (variant == PLAIN || variant == PLAIN_UNCLIPPED) last_mesh_vertex_count = batch.c;
 }
+
+} // namespace
+
+void process_mesh_vertices(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertex>(context, mesh, view_scratch, PLAIN);
+}
+void process_mesh_vertices_unclipped(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertex>(context, mesh, view_scratch, PLAIN_UNCLIPPED);
+}
+void process_mesh_vertices_shadowed(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertexDual>(context, mesh, view_scratch, SHADOWED);
+}
+void process_mesh_vertices_shadowed_unclipped(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertexDual>(context, mesh, view_scratch, SHADOWED_UNCLIPPED);
+}
+void process_mesh_vertices_floor(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch)
+{
+    process<ClipVertex>(context, mesh, view_scratch, FLOOR);
+}
+
+namespace {
 
 void wireframe(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch)
 {
@@ -393,11 +435,7 @@ void wireframe(NodeRenderContext& ctx, XVOStruct* mesh, float* scratch)
         if (f.material != current_material) {
             flush();
             current_material = f.material;
-            XVMStruct* mat = material_of(mesh, f.material);
-            if (ctx.flags & 0x800)
-                set_texture_surface_cached(nullptr);
-            else if (mat && mat->texture)
-                bind_level(mat->texture);
+            bind_material_texture(f.material, ctx, mesh);
         }
         for (int k = 0; k < 3; ++k) {
             VertType& v = mesh->vertices[f.vertex[k]];
@@ -618,7 +656,7 @@ void render_leaf_mesh(NodeRenderContext& c, XVOStruct* mesh)
     if (c.flags & 0x8000) {
         process<ClipVertex>(c, mesh, scratch, INLINE_FACES);
     } else if (c.flags & 0x1000000) {
-        process<ClipVertex>(c, mesh, scratch, FLOOR);
+        process_mesh_vertices_floor(c, mesh, scratch);
     } else if (c.flags & 0x40) {
         wireframe(c, mesh, scratch);
     } else if ((c.flags & 0x800000) && shadows_enabled) {
@@ -631,7 +669,10 @@ void render_leaf_mesh(NodeRenderContext& c, XVOStruct* mesh)
             set_stage1_state_cached(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
             set_stage1_state_cached(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
         }
-        process<ClipVertexDual>(c, mesh, scratch, needs_clipping ? SHADOWED : SHADOWED_UNCLIPPED);
+        if (needs_clipping)
+            process_mesh_vertices_shadowed(c, mesh, scratch);
+        else
+            process_mesh_vertices_shadowed_unclipped(c, mesh, scratch);
         if (single_pass_dual_texture) {
             set_stage1_state_cached(D3DTSS_COLOROP, D3DTOP_DISABLE);
             set_stage1_state_cached(D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -640,7 +681,10 @@ void render_leaf_mesh(NodeRenderContext& c, XVOStruct* mesh)
         // Fog that hides every vertex leaves the fog colour alone on each pixel (the raster's
         // fog at factor 0 is exact): the texels cannot show, so none are fetched.
         if (fogged_out(c, mesh)) c.flags |= 0x800;
-        process<ClipVertex>(c, mesh, scratch, needs_clipping ? PLAIN : PLAIN_UNCLIPPED);
+        if (needs_clipping)
+            process_mesh_vertices(c, mesh, scratch);
+        else
+            process_mesh_vertices_unclipped(c, mesh, scratch);
         if ((c.flags & 0x10) && last_mesh_vertex_count != 0) black_pass(last_mesh_vertex_count);
     }
     arena_pop();

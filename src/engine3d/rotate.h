@@ -175,6 +175,18 @@ extern int texture_detail_level;
 extern uint32_t glow_colour;
 extern uint8_t glow_pass_enabled;
 void render_leaf_mesh(NodeRenderContext& context, XVOStruct* mesh);
+// The vertex-processing variants: the mesh's faces through culling, material batches, the
+// view planes (the clipping ones) and projection into `mesh_vertex_buffer`, drawn batch by
+// batch. The view scratch holds four floats per mesh vertex; the clipping variants scale the
+// context in place.
+void process_mesh_vertices(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch);
+void process_mesh_vertices_unclipped(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch);
+void process_mesh_vertices_shadowed(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch);
+void process_mesh_vertices_shadowed_unclipped(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch);
+void process_mesh_vertices_floor(NodeRenderContext& context, XVOStruct* mesh, float* view_scratch);
+// Stage 0 gets the material's texture at `texture_detail_level`, or none with render flag
+// 0x800; a material without a texture leaves the binding as it is.
+void bind_material_texture(int material, const NodeRenderContext& context, const XVOStruct* mesh);
 void apply_mesh_render_states(NodeRenderContext& context, XVOStruct* mesh, int opacity);
 void light_mesh_normals(const NodeRenderContext& context, XVOStruct* mesh, int opacity);
 void pick_test_triangles(const void* vertices, int count, const XVOStruct* mesh);

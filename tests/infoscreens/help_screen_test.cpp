@@ -1,5 +1,5 @@
 // The help screen driven through its handlers on the sample folder's help: a click on another
-// topic in the list opens it at its first line.
+// topic in the list opens it at its first line; the keys scroll nothing.
 #include "display/ddutil.h"
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
@@ -7,6 +7,7 @@
 #include "info/help.h"
 #include "base/options.h"
 #include "base/screen_state.h"
+#include "shell/keys.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
 
@@ -70,6 +71,15 @@ TEST(HelpScreen, AnotherTopicOpensAtItsFirstLine)
         EXPECT_EQ(current_topic, p.topic_after) << p.why;
         EXPECT_EQ(help_screen.first_line, p.left ? 0 : 3) << p.why;
         EXPECT_EQ(help_screen.chosen_subtopic, p.left ? -1 : 0) << p.why;
+    }
+
+    // The page scrolls by its arrow zones and its bar only: the arrow keys reach no handler.
+    help_screen.first_line = 3;
+    help_screen.more_below = 1;
+    for (int code : {0x26, 0x28}) {
+        dispatch_key_to_screen(code, 0, true);
+        dispatch_key_to_screen(code, 0, false);
+        EXPECT_EQ(help_screen.first_line, 3) << "key " << code;
     }
     h->leave();
     screen_transitions_enabled = transitions;

@@ -179,3 +179,27 @@ TEST_F(ScenarioCatalogueTest, AnEditedTableFallsBackToTheDefaultsWithALogLine)
         write_high_scores("rim", defaults);
     }
 }
+
+// The registry file is outside input: a name longer than 50 characters comes back as its first
+// 50, and the check value is taken over what was read.
+TEST_F(ScenarioCatalogueTest, AStoredNameLongerThanFiftyCharactersIsReadAsItsFirstFifty)
+{
+    archive("data/txt.dat", "text", {{"tolscr.txt", bytes("rim/Ann:10\r\n")}});
+    struct Case {
+        const char* why;
+        size_t stored, read;
+    } cases[] = {{"fifty", 50, 50}, {"fifty-one", 51, 50}, {"sixty", 60, 50}, {"two hundred", 200, 50}};
+    for (const Case& c : cases) {
+        ScenarioEntry table;
+        for (int i = 0; i < HIGH_SCORE_PLACES; ++i) table.high_score_values[i] = 100 * (i + 1);
+        std::string long_name;
+        for (size_t k = 0; k < c.stored; ++k) long_name += char('a' + k % 26);
+        table.high_score_names[0] = long_name.substr(0, c.read);
+        write_high_scores("rim", table);
+        write_registry_string("rim_name_00", long_name.c_str());
+        ScenarioEntry e;
+        read_high_scores("rim", e);
+        EXPECT_EQ(e.high_score_names[0], long_name.substr(0, c.read)) << c.why;
+        EXPECT_EQ(e.high_score_values[0], 100) << c.why << ": the table was taken, not the defaults";
+    }
+}

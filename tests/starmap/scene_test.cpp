@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -134,6 +135,77 @@ TEST_F(StarMapScene, ATerraformedPlanetsStarMovesToItsNewClassList)
         EXPECT_FLOAT_EQ(star.z, q.py) << "planet " << i;
         EXPECT_EQ(star.colour, uint32_t(q.szin)) << "planet " << i;
     }
+}
+
+// A terraformed planet shows its new surface at the next frame, in the box it had, at the size
+// of its record; the other planets keep their models. A scene built again agrees.
+TEST_F(StarMapScene, ATerraformedPlanetShowsTheModelOfItsNewClassAtTheNextFrame)
+{
+    build();
+    install_star_map_screen_hooks();
+    for (int k = 0; k < 8; ++k) ASSERT_NE(planet_models[k], nullptr) << "kind " << k + 1;
+    BolygoTipus& p = Bolygok[10];
+    const int from = p.pFelszin - 1, to = (from + 3) % 8;
+    ASSERT_NE(planet_models[from], planet_models[to]);
+    const BoxHandle before = planet_boxes[9];
+    p.pFelszin = static_cast<uint8_t>(to + 1);
+    star_map_hooks.planet_classes_changed();
+    draw_planets_in_orbit();
+    const BoxType* b = box_of(planet_boxes[9]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(planet_boxes[9].mb, before.mb) << "the planet keeps its place in the drawing order";
+    EXPECT_EQ(b->model, planet_models[to]);
+    EXPECT_FALSE(b->hidden);
+    for (int i = 1; i <= HanyBolygo2; ++i)
+        EXPECT_EQ(box_of(planet_boxes[i - 1])->model, planet_models[Bolygok[i].pFelszin - 1]) << "planet " << i;
+    float k[3];
+    model_axis_scales(planet_models[to], (float(p.bolygomeret) / 200000.0f + 0.002f) / 8, k);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(b->base.m[r][c], r == c ? k[r] : 0.0f) << r << c;
+    const ModelNode* refitted = b->model;
+    build();
+    EXPECT_EQ(box_of(planet_boxes[9])->model, refitted) << "entering again builds the same";
+}
+
+// On screen: the planet drawn close up shows the colours of its new surface at the next frame,
+// those that entering the star map again shows, and not its old ones.
+TEST_F(StarMapScene, ATerraformedPlanetLooksItsNewSurfaceAtOnce)
+{
+    build();
+    install_star_map_screen_hooks();
+    current_sprite_table = star_map_sprites;
+    BolygoTipus& p = Bolygok[10];
+    // The mean colour of the planet's middle, 41 x 41 pixels, drawn close up.
+    auto close_up = [&](const char* name) {
+        float x, y;
+        planet_orbit_position(10, x, y);
+        starmap_scene::set_view(x, -y, 598);
+        update_star_map_frame();
+        draw_planets_in_orbit();
+        draw_star_map_view();
+        if (const char* folder = std::getenv("OT2_RENDER_BMP"))
+            starmap_scene::save_bmp(std::string(folder) + "/" + name);
+        const std::vector<uint32_t> px = starmap_scene::back_buffer_pixels();
+        std::array<int, 3> mean{};
+        for (int yy = 230; yy <= 270; ++yy)
+            for (int xx = 300; xx <= 340; ++xx)
+                for (int c = 0; c < 3; ++c) mean[size_t(c)] += int(px[size_t(yy) * 640 + size_t(xx)] >> (8 * c) & 255);
+        for (int& m : mean) m /= 41 * 41;
+        return mean;
+    };
+    const std::array<int, 3> before = close_up("terraform_before.bmp");
+    p.pFelszin = static_cast<uint8_t>((p.pFelszin - 1 + 3) % 8 + 1);
+    star_map_hooks.planet_classes_changed();
+    const std::array<int, 3> after = close_up("terraform_after.bmp");
+    build();
+    const std::array<int, 3> entered = close_up("terraform_entered.bmp");
+    int moved = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(after[c], entered[c], 4) << "channel " << c;
+        moved = std::max(moved, std::abs(before[c] - entered[c]));
+    }
+    EXPECT_GT(moved, 12) << "the two surfaces look apart";
+    free_star_map_effects();
 }
 
 TEST_F(StarMapScene, ProductionSlotsBindTheirNamedBoxes)

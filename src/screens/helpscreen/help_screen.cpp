@@ -368,14 +368,6 @@ void run_help_screen()
     if (s.dragging) s.first_line = help_drag_line(lines, mouse_y);
 }
 
-void handle_help_key(int code, int, bool down)
-{
-    if (!down) return;
-    HelpScreenState& s = help_screen;
-    if (code == 0x26) s.first_line = std::max(0, s.first_line - 1); // up
-    if (code == 0x28 && s.more_below) ++s.first_line;               // down
-}
-
 void leave_help_screen()
 {
     HelpScreenState& s = help_screen;
@@ -443,6 +435,5 @@ void register_help_screen()
                                   .run = run_help_screen,
                                   .leave = leave_help_screen,
                                   .render = draw_help_screen,
-                                  .key = handle_help_key,
                                   .escape = help_screen_escape});
 }

@@ -48,7 +48,7 @@ std::string place_value_name(const char* name, const char* kind, int place)
 
 bool read_value(const std::string& name, std::string& out)
 {
-    char buffer[64];
+    char buffer[HIGH_SCORE_NAME_LENGTH + 1];
     if (!read_registry_string(name.c_str(), buffer, sizeof buffer)) return false;
     out = buffer;
     return true;
@@ -83,7 +83,7 @@ void read_default_high_scores(const char* name, ScenarioEntry& entry)
         if (days <= 0 || days > 40000000) continue;
         if (!equal_nocase(line.substr(0, slash), name)) continue;
         entry.high_score_values[taken] = static_cast<int>(days) * HIGH_SCORE_UNITS_PER_DAY;
-        entry.high_score_names[taken] = line.substr(slash + 1, colon - slash - 1).substr(0, 50);
+        entry.high_score_names[taken] = line.substr(slash + 1, colon - slash - 1).substr(0, HIGH_SCORE_NAME_LENGTH);
         ++taken;
     }
 }
@@ -185,7 +185,7 @@ void add_high_score(const char* name, const char* player_name, int value)
             scratch.high_score_names[i] = scratch.high_score_names[i - 1];
         }
         scratch.high_score_values[place] = value;
-        scratch.high_score_names[place] = std::string(player_name).substr(0, 50);
+        scratch.high_score_names[place] = std::string(player_name).substr(0, HIGH_SCORE_NAME_LENGTH);
     }
     write_high_scores(name, scratch);
 }

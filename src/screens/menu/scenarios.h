@@ -10,6 +10,8 @@ constexpr int SCENARIO_DESC_LINES = 10;
 constexpr int HIGH_SCORE_PLACES = 10;
 // Game date units per day: a stored result is days × 50.
 constexpr int HIGH_SCORE_UNITS_PER_DAY = 50;
+// The longest player name a table keeps; a longer stored one is read as its first 50.
+constexpr int HIGH_SCORE_NAME_LENGTH = 50;
 
 struct ScenarioEntry {
     std::string title;

@@ -192,6 +192,7 @@ void draw_frame()
         call(h->render);
     }
     check_free_memory();
+    // Once more over what the screen drew: the first pass lies under a screen that paints it all.
     draw_wait_screen_texts();
 
     if (hovered_zone > 0 && current_screen <= 13) {

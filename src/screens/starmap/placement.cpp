@@ -116,6 +116,7 @@ void planet_orbit_position(int planet, float& x, float& y)
 
 void draw_planets_in_orbit()
 {
+    refit_planet_models();
     update_empire_tech_factors();
     if (HanyBolygo > HanyBolygo2) assertion_failed("star3d", __LINE__, "HanyBolygo<=HanyBolygo2");
     const int planets = planet_count();

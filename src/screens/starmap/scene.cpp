@@ -190,6 +190,13 @@ int production_slot_box_number(int slot)
     return 8 + 8 * (row % 4) + 4 * (row / 4) + (column ^ 1);
 }
 
+namespace {
+// A class changed after the build: the boxes still hold the models they were built with.
+bool planet_models_outdated = false;
+
+float planet_model_size(const BolygoTipus& p) { return float(p.bolygomeret) / 200000.0f + 0.002f; }
+} // namespace
+
 void build_star_map_scene()
 {
     // 1. Galaxy transform, folders, cloud density.
@@ -206,6 +213,7 @@ void build_star_map_scene()
     purge_model_cache();
     reset_root_scene();
     clear_scene_handles();
+    planet_models_outdated = false;
 
     // 3.
     set_texture_folder("textures/design/screen/");
@@ -260,7 +268,7 @@ void build_star_map_scene()
         const BolygoTipus& p = Bolygok[i];
         if (p.pFelszin == 0 || p.pFelszin > 8) assertion_failed("star3d", __LINE__, "Bolygok[i+1].pFelszin");
         const int kind = p.pFelszin - 1;
-        const float size = float(p.bolygomeret) / 200000.0f + 0.002f;
+        const float size = planet_model_size(p);
         add_scene_model(planet_models[kind], scene_layer, size / 8, planet_boxes[i - 1]);
         add_scene_model(planet_cloud_model, scene_layer, (size + 0.0001f) / 8, planet_cloud_boxes_a[i - 1]);
         add_scene_model(planet_cloud_model, scene_layer, (size + 0.0002f) / 8, planet_cloud_boxes_b[i - 1]);
@@ -370,6 +378,32 @@ void build_star_map_scene()
 
     // 25.
     add_container_box(final_container, final_container_box, true);
+}
+
+void planet_classes_changed()
+{
+    rebuild_star_point_lists();
+    planet_models_outdated = true;
+}
+
+void refit_planet_models()
+{
+    if (!planet_models_outdated) return;
+    planet_models_outdated = false;
+    const int records = HanyBolygo2 < 0 ? 0 : (HanyBolygo2 > MAX_PLANETS ? MAX_PLANETS : HanyBolygo2);
+    for (int i = 1; i <= records; ++i) {
+        const int kind = Bolygok[i].pFelszin - 1;
+        if (kind < 0 || kind >= 8 || !planet_models[kind]) continue;
+        BoxType* b = box_of(planet_boxes[i - 1]);
+        if (!b || !b->model || b->model == planet_models[kind]) continue;
+        // The box keeps its place, position, turn and visibility: only the model and its scale change.
+        float k[3];
+        model_axis_scales(planet_models[kind], planet_model_size(Bolygok[i]) / 8, k);
+        b->model = planet_models[kind];
+        b->base = matrix_diagonal(k[0], k[1], k[2]);
+        add_model_refs(b->model);
+        set_box_rotation_matrix(planet_boxes[i - 1], b->rotation);
+    }
 }
 
 void rebuild_star_point_lists()

@@ -128,8 +128,13 @@ extern SpriteRecord star_map_sprites[STAR_MAP_SPRITE_COUNT];
 int production_slot_box_number(int slot);
 
 void build_star_map_scene();
-// A planet changed its surface class: every star point moves to the list of its planet's class.
+// A planet changed its surface class: every star point moves to the list of its planet's class,
+// and the planets' models follow at the next placement.
 void rebuild_star_point_lists();
+void planet_classes_changed();
+// Puts into each planet's box the model of its surface class where the class changed since the
+// scene was built (called by the placement while the star map's scene is drawn).
+void refit_planet_models();
 void load_space_base_models();
 void load_race_flag_model(int race);
 void load_starmap_textures();

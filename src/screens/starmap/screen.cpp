@@ -534,7 +534,7 @@ void install_star_map_screen_hooks()
     star_map_hooks.new_game = [] { star_field_generated = false; };
     star_map_hooks.reset_view = reset_star_map_view_at_once;
     star_map_hooks.move_selection_off_planet = move_selection_off_planet;
-    star_map_hooks.planet_classes_changed = rebuild_star_point_lists;
+    star_map_hooks.planet_classes_changed = planet_classes_changed;
     // The planet and fleet name entries (21 and 22) close with the selection they name.
     star_map_hooks.selection_moved = [] {
         if (text_input_active && text_input_purpose >= 20 && text_input_purpose <= 29) text_input_active = 0;
