@@ -91,6 +91,7 @@ bool check_battle_end(SpaceBattle& b)
         if (--b.end_test_countdown >= 0) return false;
         b.end_test_countdown = b.end_test_interval;
     }
+    if (b.scene_attached && battle_scene_hooks.flight_under_way && battle_scene_hooks.flight_under_way(b)) return false;
     int masks[BATTLE_SIDES] = {};
     for (int& c : b.side_unit_count) c = 0;
     for (int i = 0; i < b.entity_count; ++i) {

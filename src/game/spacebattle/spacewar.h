@@ -356,6 +356,9 @@ struct BattleSceneHooks {
     void (*entities_replaced)(SpaceBattle& battle) = nullptr;
     // Newcomers joined the shown battle: its scene is taken down and built again.
     void (*rebuild)(SpaceBattle& battle) = nullptr;
+    // A camera flight of the shown battle is half way (its eased share strictly between 0 and
+    // 1): the battle does not end under it.
+    bool (*flight_under_way)(const SpaceBattle& battle) = nullptr;
 };
 extern BattleSceneHooks battle_scene_hooks;
 // The battle screen's cues that the rules play (the screen holds the sounds).

@@ -41,6 +41,7 @@ void restore_screen_locks();
 
 // A timed flight of the battle camera (fly-in, overviews, fly-out).
 struct BattleFlight {
+    // overview_pending: the battle is attached and no frame of it drawn yet.
     uint8_t flying = 0, arriving = 0, leaving = 0, overview_pending = 0;
     // The flight goes back to where the ship view began; a flight has ended since the last
     // began (the ship view toggles only then); the flight frames the tracked ships and keeps
@@ -83,8 +84,7 @@ struct BattleViewMouse {
 struct CraftFollow {
     bool on = false;
     int group = -1;
-    Vec3 eye, look; // smoothed towards the group
-    bool arrived = false; // the eye has reached the group and rides it
+    bool arrived = false; // the view's eye has reached the group and rides it
     // The group the camera rides (not drawn: the view is inside it), else -1.
     int ready() const { return on && arrived ? group : -1; }
 };
