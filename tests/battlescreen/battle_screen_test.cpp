@@ -240,6 +240,22 @@ TEST_F(BattleScreenScene, FlyOutToTheOptionsRunsAtFiveTimesTheSpeed)
     requested_screen = 0;
 }
 
+// Only the fly-in from and the fly-out to the options screen run fast: every flight after them
+// (the overview presets, the ship view) takes its own time again.
+TEST_F(BattleScreenScene, FlightsAfterAFastFlyInRunAtTheirOwnSpeed)
+{
+    SpaceBattle& b = started();
+    battle_scene.flight.speed = 5.0f; // entered from the options screen
+    load_space_battle_assets(b, 0);
+    flight_after(b, 17 * 50);
+    ASSERT_EQ(battle_scene.flight.flying, 0) << "80 steps at speed 5 take 16";
+    begin_overview_flight(b, -0.8f);
+    flight_after(b, 30 * 50);
+    EXPECT_EQ(battle_scene.flight.flying, 1) << "the overview takes its 40 steps";
+    flight_after(b, 41 * 50);
+    EXPECT_EQ(battle_scene.flight.flying, 0);
+}
+
 TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFlight)
 {
     SpaceBattle& b = started();

@@ -131,6 +131,7 @@ bool check_battle_end(SpaceBattle& b)
         if (b.side_unit_count[s] > 0) b.winner = s;
     if (b.scene_attached && b.winner && b.planet_side >= 0 && b.relation[b.winner][b.planet_side] != 0 &&
         b.planet_attack) {
+        // The start of the end sequence is not timed: no wall clock enters a battle's state.
         b.landing = 1;
         for (int i = 0; i < b.entity_count; ++i) {
             BattleEntity& e = b.entities[i];

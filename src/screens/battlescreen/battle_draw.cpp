@@ -430,6 +430,8 @@ void begin_flight(SpaceBattle& b, float yaw, float pitch, float distance, Vec3 t
 {
     BattleFlight& f = battle_scene.flight;
     const BattleCamera& c = camera_of(battle_scene.slot);
+    // Every flight at its own pace; the fly-in and fly-out of the options screen speed up after.
+    f.speed = 1.0f;
     f.flying = 1;
     f.returning = f.may_toggle = f.ship_view = 0;
     f.tracked.clear();
@@ -935,8 +937,8 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     c.yaw_speed = c.pitch_speed = c.zoom_speed = 0;
     const float speed = battle_scene.flight.speed;
     battle_scene.flight = BattleFlight{};
-    battle_scene.flight.speed = speed;
     begin_flight(b, yaw, -0.8f, radius * c.scale, Vec3{}, 80);
+    battle_scene.flight.speed = speed;
     battle_scene.flight.arriving = 1;
     battle_scene.flight.overview_pending = 1;
     battle_screen.view.camera_snap = 1;
