@@ -209,8 +209,11 @@ void step_space_battle(int slot)
             requested_screen = SCREEN_STARMAP;
             return;
         }
-        requested_screen = SCREEN_STARMAP;
-        reset_game_speed();
+        // Only the battle on the screen flies out; one nobody watches ends in its slot.
+        if (b.scene_attached) {
+            requested_screen = SCREEN_STARMAP;
+            reset_game_speed();
+        }
     }
     // A battle fought unseen lands its troops as well: what the screen shows decides nothing.
     if (b.planet_attack && !b.invasion_started && b.fleet_count > 0) {
