@@ -327,6 +327,9 @@ extern int current_battle_index;
 extern int32_t AutoBattleSideValue[2];
 extern int last_space_battle_winner;
 extern uint8_t battle_screen_open;
+// The screen asked for while the battle's fly-out runs (0 the star map); the star map opens it
+// once the battle is over.
+extern int battle_exit_screen;
 extern uint8_t asteroids_switch;
 extern uint8_t battle_editor_mode;
 // Set while battles are watched without the battle screen (tests, simrun). The program clears

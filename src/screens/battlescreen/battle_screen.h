@@ -26,8 +26,6 @@ void play_battle_cue(int cue, int volume);
 SoundCue* battle_cue_table();
 // The ten button zones' hover texts: the formations while they are offered, else the weapon groups.
 void label_battle_menu_buttons(const SpaceBattle& battle);
-// Where the fly-out goes when it ends; 0 the star map.
-extern int battle_exit_screen;
 // The tutorial's screen locks while a battle is shown. Entering saves them (not again while
 // the battle stays open) and locks every screen and the game speed; the camera flights lock
 // them too; a flight's end frees the speed and gives the options screen its own lock back;
