@@ -9,6 +9,7 @@
 #include "engine3d/models.h"
 #include "engine3d/scene.h"
 #include "platform/crt_random.h"
+#include "shell/mouse.h"
 #include "starmap/scene.h"
 
 #include <cstdint>
@@ -57,6 +58,13 @@ public:
         release_display_objects(1);
         current_screen = 0;
         BattleWorld::TearDown();
+    }
+    // The mouse as a test leaves it: at the corner, no button held, over no zone.
+    static void release_view_mouse()
+    {
+        mouse_x = mouse_y = 0;
+        mouse_left_down = mouse_right_down = 0;
+        hovered_zone = clicked_zone = 0;
     }
     // n frames drawn one after the other with no battle step between them.
     static std::vector<std::vector<uint32_t>> draw_frames(int n)

@@ -162,6 +162,36 @@ TEST_F(BattleScreenScene, ShipViewFollowsAndCirclesTheSelectedShipsUntilToggledO
     EXPECT_EQ(battle_scene.flight.returning, 1);
 }
 
+// No enemy left: the shown battle does not end while a camera flight is half way, but once it
+// is over (and a battle nobody watches ends whatever the camera does).
+TEST_F(BattleScreenScene, TheBattleEndsOnlyOutsideAHalfWayFlight)
+{
+    SpaceBattle& b = started();
+    for (BattleEntity& e : b.entities)
+        if (e.side == 2) e.active = 0;
+    const auto ends = [&b] {
+        b.end_test_countdown = 0; // the test is due
+        return check_battle_end(b);
+    };
+    load_space_battle_assets(b, 0);
+    struct Row {
+        const char* why;
+        int ms; // into the fly-in
+        bool attached, ends;
+    } rows[] = {
+        {"the fly-in begins", 0, true, true},
+        {"half way", 40 * 50, true, false},
+        {"half way, not shown", 40 * 50, false, true},
+        {"arrived", 80 * 50, true, true},
+    };
+    for (const Row& r : rows) {
+        if (r.ms > 0) flight_after(b, r.ms);
+        b.scene_attached = r.attached;
+        EXPECT_EQ(ends(), r.ends) << r.why;
+        b.scene_attached = 1;
+    }
+}
+
 // The star map's HUD gives way to the battle's panels as the fly-in arrives (its planet lines
 // fade out as the battle summary fades in) and comes back with the fly-out and the detach.
 TEST_F(BattleScreenScene, StarMapHudGivesWayWhileTheBattleIsShown)
@@ -210,6 +240,22 @@ TEST_F(BattleScreenScene, FlyOutToTheOptionsRunsAtFiveTimesTheSpeed)
     requested_screen = 0;
 }
 
+// Only the fly-in from and the fly-out to the options screen run fast: every flight after them
+// (the overview presets, the ship view) takes its own time again.
+TEST_F(BattleScreenScene, FlightsAfterAFastFlyInRunAtTheirOwnSpeed)
+{
+    SpaceBattle& b = started();
+    battle_scene.flight.speed = 5.0f; // entered from the options screen
+    load_space_battle_assets(b, 0);
+    flight_after(b, 17 * 50);
+    ASSERT_EQ(battle_scene.flight.flying, 0) << "80 steps at speed 5 take 16";
+    begin_overview_flight(b, -0.8f);
+    flight_after(b, 30 * 50);
+    EXPECT_EQ(battle_scene.flight.flying, 1) << "the overview takes its 40 steps";
+    flight_after(b, 41 * 50);
+    EXPECT_EQ(battle_scene.flight.flying, 0);
+}
+
 TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFlight)
 {
     SpaceBattle& b = started();
@@ -222,9 +268,17 @@ TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFligh
     b.craft_groups[1].active = 1;
     b.craft_groups[1].position = {3, 40, -20};
     b.craft_groups[1].velocity = {0, 0.5f, 0};
+    draw_space_battles(); // the battle's first frame, from the orbit camera
+    // The view glides from the orbit camera to the group, then rides it.
     battle_scene.follow.on = true;
-    draw_space_battles();
+    battle_input_step(b, 0);
     EXPECT_EQ(battle_scene.follow.group, 1);
+    EXPECT_FALSE(battle_scene.follow.arrived) << "the eye starts far off";
+    int steps = 0;
+    while (!battle_scene.follow.arrived && steps < 500) battle_input_step(b, 0), ++steps;
+    EXPECT_GT(steps, 10);
+    ASSERT_TRUE(battle_scene.follow.arrived);
+    draw_space_battles();
     EXPECT_NEAR(camera_position.x, 3, 1e-3f);
     EXPECT_NEAR(camera_position.y, 40, 1e-3f);
     EXPECT_NEAR(camera_position.z, -20, 1e-3f);
@@ -235,13 +289,14 @@ TEST_F(BattleScreenScene, CraftFollowRidesWithTheFirstLiveGroupAndEndsWithAFligh
     EXPECT_NEAR(y, 250, 1);
     // No live group: the orbit camera again.
     b.craft_groups[1].active = 0;
+    battle_input_step(b, 0);
     draw_space_battles();
     EXPECT_EQ(battle_scene.follow.group, -1);
     EXPECT_GT(std::fabs(camera_position.y - 40) + std::fabs(camera_position.z + 20), 1);
     // A flight switches the mode off.
     b.craft_groups[1].active = 1;
     begin_overview_flight(b, -0.8f);
-    draw_space_battles();
+    battle_input_step(b, 0);
     EXPECT_FALSE(battle_scene.follow.on);
 }
 

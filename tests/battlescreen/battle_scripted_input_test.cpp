@@ -104,6 +104,13 @@ public:
         run_active_battle_hook();
         draw_space_battles();
     }
+    // The test put the camera elsewhere by hand: the next pass draws from there at once (the
+    // view would glide there over many passes).
+    void pass_with_camera_set()
+    {
+        battle_screen.view.camera_snap = 1;
+        pass();
+    }
     void move(Point p, int passes = 1)
     {
         mouse_moved(p.x, p.y);
@@ -210,7 +217,7 @@ TEST_F(ScriptedInput, RightClickOnThePlaneMovesTheThreeShipsToOnePoint)
     // Near the edge of the battle the point is kept two cells inside.
     BattleCamera& c = battle_screen.cameras[0];
     c.target = c.pan_goal = {0, b.bounds[1] - 40, 0};
-    pass();
+    pass_with_camera_set();
     Point edge{-1, -1};
     for (int y = 360; y > 40 && edge.x < 0; --y)
         for (int x = 30; x < 550; ++x) {
@@ -283,7 +290,7 @@ TEST_F(ScriptedInput, RightDragPutsTheTargetUnderTheMouseAtEveryPitch)
     for (const float pitch : {-0.3f, -0.8f, -1.3f})
         for (const float cells : {-1.5f, 4.5f, 5.5f, 7.5f, 0.0f}) {
             c.pitch = pitch;
-            pass();
+            pass_with_camera_set();
             const Point p = empty_plane_point();
             const Vec3 pressed_point = battle_plane_point(p.x, p.y);
             float x, y0, y1;

@@ -24,9 +24,7 @@ class BattleViewMouseTest : public BattleDrawWorld {
 public:
     void TearDown() override
     {
-        mouse_x = mouse_y = 0;
-        mouse_left_down = mouse_right_down = 0;
-        hovered_zone = clicked_zone = 0;
+        release_view_mouse();
         clear_sent();
         game_running = 0;
         BattleDrawWorld::TearDown();

@@ -81,6 +81,7 @@ TEST_F(ShownBattle, ResultGoesBackOnceWhenTheScreenIsLeft)
     current_screen = SCREEN_BATTLE;
     ASSERT_EQ(start({fleet(1, 3), fleet(2, 3)}), 0);
     SpaceBattle& b = space_battles[0];
+    b.scene_attached = 1; // shown (no scene of its own in this test)
     for (int i = 0; i < b.entity_count; ++i)
         if (b.entities[i].side == 2) b.entities[i].active = 0;
     for (int t = 0; t < 300 && !b.finished; ++t) step_space_battles();
@@ -94,6 +95,27 @@ TEST_F(ShownBattle, ResultGoesBackOnceWhenTheScreenIsLeft)
     EXPECT_FALSE(b.active);
     EXPECT_EQ(space_battle_stats.space_finished, 1);
     EXPECT_EQ(last_space_battle_winner, 1);
+}
+
+// While the player watches one battle, another that nobody watches ends in its slot: the
+// battle screen stays, and the game speed with it.
+TEST_F(ShownBattle, AnUnseenBattleEndsWithoutTakingThePlayerOffTheScreen)
+{
+    battle_viewer_headless = 0;
+    current_screen = SCREEN_BATTLE;
+    ASSERT_EQ(start({fleet(1, 3), fleet(2, 3, 0, 100, 100)}), 0);
+    ASSERT_EQ(start({fleet(3, 2, 0, 300, 300), fleet(2, 2, 0, 300, 300)}), 1);
+    space_battles[0].scene_attached = 1; // the one shown
+    SpaceBattle& unseen = space_battles[1];
+    for (int i = 0; i < unseen.entity_count; ++i)
+        if (unseen.entities[i].side == 2) unseen.entities[i].active = 0;
+    battle_speed_factor = 2;
+    for (int t = 0; t < 300 && !unseen.finished; ++t) step_space_battles();
+    ASSERT_TRUE(unseen.finished);
+    EXPECT_FALSE(space_battles[0].finished);
+    EXPECT_EQ(requested_screen, 0) << "the shown battle goes on";
+    EXPECT_EQ(battle_speed_factor, 2);
+    battle_speed_factor = 1;
 }
 
 // A shown attack on a planet that nobody defends any more: the battle is over, yet it steps on

@@ -5,6 +5,7 @@
 #include "sent_commands.h"
 #include "starmap_scene.h"
 #include "display/panels.h"
+#include "spacebattle/spacewar.h"
 #include "starmap/screen.h"
 #include "test_support.h"
 
@@ -404,11 +405,26 @@ TEST_F(StarMapScene, DeferredSwitchFollowsOneStepAfterTheViewsClose)
     EXPECT_EQ(requested_screen, 0) << "the request follows one step later";
     apply_pending_screen_switch();
     EXPECT_EQ(requested_screen, 7);
+    // A battle the player entered and that is not over: back to it, whatever was asked for.
     requested_screen = 0;
-    battle_switch_pending = true;
+    battle_screen_open = 1;
+    battle_exit_screen = SCREEN_RESEARCH;
+    star_map_ui.deferred_screen = 7;
     apply_pending_screen_switch();
     EXPECT_EQ(requested_screen, 11);
-    battle_switch_pending = false;
+    EXPECT_EQ(battle_exit_screen, 0);
+    EXPECT_EQ(star_map_ui.deferred_screen, 0);
+    battle_screen_open = 0;
+    // Over: the screen asked for from the battle opens, once the views are closed.
+    requested_screen = 0;
+    battle_exit_screen = SCREEN_RESEARCH;
+    star_map_ui.fleet_transfer_open = true;
+    apply_pending_screen_switch();
+    EXPECT_EQ(battle_exit_screen, SCREEN_RESEARCH) << "kept while a view is open";
+    star_map_ui.fleet_transfer_open = false;
+    for (int k = 0; k < 3; ++k) apply_pending_screen_switch();
+    EXPECT_EQ(requested_screen, SCREEN_RESEARCH);
+    EXPECT_EQ(battle_exit_screen, 0);
     // The options screen's return to a battle goes through the star map.
     requested_screen = 0;
     set_star_map_pending_switch(11);

@@ -24,6 +24,7 @@ SpaceBattle* current_battle = &space_battles[0];
 int current_battle_index = 0;
 int last_space_battle_winner = 0;
 uint8_t battle_screen_open = 0;
+int battle_exit_screen = 0;
 uint8_t asteroids_switch = 0;
 uint8_t battle_editor_mode = 0;
 SpaceBattleStats space_battle_stats;

@@ -91,6 +91,7 @@ bool check_battle_end(SpaceBattle& b)
         if (--b.end_test_countdown >= 0) return false;
         b.end_test_countdown = b.end_test_interval;
     }
+    if (b.scene_attached && battle_scene_hooks.flight_under_way && battle_scene_hooks.flight_under_way(b)) return false;
     int masks[BATTLE_SIDES] = {};
     for (int& c : b.side_unit_count) c = 0;
     for (int i = 0; i < b.entity_count; ++i) {
@@ -130,6 +131,7 @@ bool check_battle_end(SpaceBattle& b)
         if (b.side_unit_count[s] > 0) b.winner = s;
     if (b.scene_attached && b.winner && b.planet_side >= 0 && b.relation[b.winner][b.planet_side] != 0 &&
         b.planet_attack) {
+        // The start of the end sequence is not timed: no wall clock enters a battle's state.
         b.landing = 1;
         for (int i = 0; i < b.entity_count; ++i) {
             BattleEntity& e = b.entities[i];
@@ -207,8 +209,11 @@ void step_space_battle(int slot)
             requested_screen = SCREEN_STARMAP;
             return;
         }
-        requested_screen = SCREEN_STARMAP;
-        reset_game_speed();
+        // Only the battle on the screen flies out; one nobody watches ends in its slot.
+        if (b.scene_attached) {
+            requested_screen = SCREEN_STARMAP;
+            reset_game_speed();
+        }
     }
     // A battle fought unseen lands its troops as well: what the screen shows decides nothing.
     if (b.planet_attack && !b.invasion_started && b.fleet_count > 0) {

@@ -327,6 +327,9 @@ extern int current_battle_index;
 extern int32_t AutoBattleSideValue[2];
 extern int last_space_battle_winner;
 extern uint8_t battle_screen_open;
+// The screen asked for while the battle's fly-out runs (0 the star map); the star map opens it
+// once the battle is over.
+extern int battle_exit_screen;
 extern uint8_t asteroids_switch;
 extern uint8_t battle_editor_mode;
 // Set while battles are watched without the battle screen (tests, simrun). The program clears
@@ -356,6 +359,9 @@ struct BattleSceneHooks {
     void (*entities_replaced)(SpaceBattle& battle) = nullptr;
     // Newcomers joined the shown battle: its scene is taken down and built again.
     void (*rebuild)(SpaceBattle& battle) = nullptr;
+    // A camera flight of the shown battle is half way (its eased share strictly between 0 and
+    // 1): the battle does not end under it.
+    bool (*flight_under_way)(const SpaceBattle& battle) = nullptr;
 };
 extern BattleSceneHooks battle_scene_hooks;
 // The battle screen's cues that the rules play (the screen holds the sounds).

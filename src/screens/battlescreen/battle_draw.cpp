@@ -268,6 +268,11 @@ void scene_cue(SpaceBattle& b, int cue, int volume)
     if (scene_shows(b)) play_battle_cue(cue, volume);
 }
 
+bool scene_flight_under_way(const SpaceBattle& b)
+{
+    return scene_shows(b) && battle_scene.flight.ease > 0 && battle_scene.flight.ease < 1;
+}
+
 void scene_selection_changed(SpaceBattle& b)
 {
     if (scene_shows(b)) recount_battle_selection(b);
@@ -370,59 +375,37 @@ void sync_entity_boxes(const SpaceBattle& b)
     }
 }
 
-// The render camera of the craft-follow mode, when a group is followed; else the orbit's.
-bool set_follow_camera(const SpaceBattle& b)
-{
-    CraftFollow& f = battle_scene.follow;
-    if (battle_scene.flight.flying) f.on = false;
-    Vec3 eye, look;
-    int group = -1;
-    if (!f.on || !craft_follow_goal(b, group, eye, look)) {
-        f.group = -1;
-        f.arrived = false;
-        return false;
-    }
-    if (group != f.group) {
-        f.group = group;
-        f.eye = eye, f.look = look;
-        f.arrived = false;
-    }
-    if (f.arrived) {
-        f.eye = eye, f.look = look;
-    } else {
-        // Eases after the craft: the view does not jerk with every turn it makes.
-        auto ease = [](Vec3& v, const Vec3& goal) {
-            v = {goal.x + (v.x - goal.x) * 0.85f, goal.y + (v.y - goal.y) * 0.85f, goal.z + (v.z - goal.z) * 0.85f};
-        };
-        ease(f.eye, eye);
-        ease(f.look, look);
-        const Vec3 d{eye.x - f.eye.x, eye.y - f.eye.y, eye.z - f.eye.z};
-        f.arrived = d.x * d.x + d.y * d.y + d.z * d.z < 1;
-    }
-    // The render's look-at mode: eye and look point in the engine's camera globals.
-    camera_eye[0] = f.eye.x, camera_eye[1] = f.eye.y, camera_eye[2] = f.eye.z;
-    camera_focus[0] = f.look.x, camera_focus[1] = f.look.y, camera_focus[2] = f.look.z;
-    const float e[3] = {f.eye.x, f.eye.y, f.eye.z}, t[3] = {f.look.x, f.look.y, f.look.z};
-    set_camera_look_at(e, t, 0, world_cube_corners, view_cube_corners);
-    const float dx = f.look.x - f.eye.x, dy = f.look.y - f.eye.y, dz = f.look.z - f.eye.z;
-    near_distance = std::max(0.05f, std::sqrt(dx * dx + dy * dy + dz * dz) / 6);
-    return true;
-}
-
 // The engine's screen centre in display pixels for the camera's centre in virtual ones.
 float engine_centre_x(const BattleCamera& c) { return static_cast<float>(display_width - 1) * c.centre_x / 639; }
 
-void set_engine_camera(const SpaceBattle& b, const BattleCamera& c)
+// The camera the battle is drawn from: the orbit camera itself during a flight, the followed
+// craft once the eye rides it, else the gliding view. Picking reads what is drawn: the engine
+// keeps this view until the next frame.
+void set_render_camera(const SpaceBattle& b, const BattleCamera& c)
+{
+    Vec3 eye = battle_screen.view.view_eye, look = battle_screen.view.view_look;
+    int group = -1;
+    if (battle_scene.flight.flying) {
+        eye = orbit_eye(c), look = render_target(c);
+    } else if (battle_scene.follow.ready() >= 0 && craft_follow_goal(b, group, eye, look)) {
+        // The eye rides the craft (already there).
+    }
+    camera_eye[0] = eye.x, camera_eye[1] = eye.y, camera_eye[2] = eye.z;
+    camera_focus[0] = look.x, camera_focus[1] = look.y, camera_focus[2] = look.z;
+    screen_center_x = engine_centre_x(c);
+    screen_center_y = static_cast<float>(display_height - 1) * 250 / 479;
+    const float dx = look.x - eye.x, dy = look.y - eye.y, dz = look.z - eye.z;
+    near_distance = std::max(0.05f, std::sqrt(dx * dx + dy * dy + dz * dz) / 6);
+}
+
+// After the render the engine's camera globals hold the orbit camera again; its view matrix
+// stays the drawn one.
+void restore_engine_camera(const BattleCamera& c)
 {
     const Vec3 target = render_target(c);
     camera_focus[0] = target.x, camera_focus[1] = target.y, camera_focus[2] = target.z;
     camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = render_distance(c);
     camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
-    screen_center_x = engine_centre_x(c);
-    screen_center_y = static_cast<float>(display_height - 1) * 250 / 479;
-    near_distance = std::max(0.05f, render_distance(c) / 6);
-    apply_camera();
-    (void)b;
 }
 
 float yaw_towards_local_side(const SpaceBattle& b)
@@ -447,6 +430,8 @@ void begin_flight(SpaceBattle& b, float yaw, float pitch, float distance, Vec3 t
 {
     BattleFlight& f = battle_scene.flight;
     const BattleCamera& c = camera_of(battle_scene.slot);
+    // Every flight at its own pace; the fly-in and fly-out of the options screen speed up after.
+    f.speed = 1.0f;
     f.flying = 1;
     f.returning = f.may_toggle = f.ship_view = 0;
     f.tracked.clear();
@@ -934,6 +919,7 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     battle_scene_hooks.selection_changed = scene_selection_changed;
     battle_scene_hooks.entities_replaced = scene_entities_replaced;
     battle_scene_hooks.rebuild = scene_rebuild;
+    battle_scene_hooks.flight_under_way = scene_flight_under_way;
     set_model_folder("vector/");
     set_texture_folder("textures/");
 
@@ -951,9 +937,11 @@ void load_space_battle_assets(SpaceBattle& b, int slot)
     c.yaw_speed = c.pitch_speed = c.zoom_speed = 0;
     const float speed = battle_scene.flight.speed;
     battle_scene.flight = BattleFlight{};
-    battle_scene.flight.speed = speed;
     begin_flight(b, yaw, -0.8f, radius * c.scale, Vec3{}, 80);
+    battle_scene.flight.speed = speed;
     battle_scene.flight.arriving = 1;
+    battle_scene.flight.overview_pending = 1;
+    battle_screen.view.camera_snap = 1;
     lock_all_screens();
     c.yaw_snap = snap_yaw(yaw);
     battle_screen.panel_countdown = 0;
@@ -1378,12 +1366,15 @@ void draw_space_battles()
 
     update_gun_markers(b, scene.gun_marker_ms, scene.gun_seen_revealed, battle_scene.frame_ms);
     update_selection_timers(b, scene.selection_timers, battle_scene.frame_ms);
-    set_engine_camera(b, c);
-    const bool following = set_follow_camera(b);
+    // The first frame of a shown battle: the view starts where the camera is.
+    if (battle_scene.flight.overview_pending) {
+        battle_scene.flight.overview_pending = 0;
+        update_battle_frame(b, slot);
+    }
+    set_render_camera(b, c);
     clip_rect = ClipRect{0, display_width - 1, 0, display_height - 1};
-    render_3d_scene(0, nullptr, nullptr, nullptr, following ? 1 : 0);
-    // Picking and the plane under the mouse stay with the orbit camera unless a craft is followed.
-    if (!following) set_engine_camera(b, c);
+    render_3d_scene(0, nullptr, nullptr, nullptr, 1);
+    restore_engine_camera(c);
     update_shot_sounds(b, scene.shot_sounds, battle_cue_table(), b.scene_attached != 0);
 
     if (!screen_entering && !screen_change_pending) handle_battle_view_mouse(b, slot);

@@ -28,8 +28,6 @@
 #include <iterator>
 #include <vector>
 
-int battle_exit_screen = 0;
-
 namespace {
 
 constexpr int VK_BACK = 0x08, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,

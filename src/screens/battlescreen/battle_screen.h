@@ -26,8 +26,6 @@ void play_battle_cue(int cue, int volume);
 SoundCue* battle_cue_table();
 // The ten button zones' hover texts: the formations while they are offered, else the weapon groups.
 void label_battle_menu_buttons(const SpaceBattle& battle);
-// Where the fly-out goes when it ends; 0 the star map.
-extern int battle_exit_screen;
 // The tutorial's screen locks while a battle is shown. Entering saves them (not again while
 // the battle stays open) and locks every screen and the game speed; the camera flights lock
 // them too; a flight's end frees the speed and gives the options screen its own lock back;
@@ -41,6 +39,7 @@ void restore_screen_locks();
 
 // A timed flight of the battle camera (fly-in, overviews, fly-out).
 struct BattleFlight {
+    // overview_pending: the battle is attached and no frame of it drawn yet.
     uint8_t flying = 0, arriving = 0, leaving = 0, overview_pending = 0;
     // The flight goes back to where the ship view began; a flight has ended since the last
     // began (the ship view toggles only then); the flight frames the tracked ships and keeps
@@ -83,8 +82,7 @@ struct BattleViewMouse {
 struct CraftFollow {
     bool on = false;
     int group = -1;
-    Vec3 eye, look; // smoothed towards the group
-    bool arrived = false; // the eye has reached the group and rides it
+    bool arrived = false; // the view's eye has reached the group and rides it
     // The group the camera rides (not drawn: the view is inside it), else -1.
     int ready() const { return on && arrived ? group : -1; }
 };

@@ -7,6 +7,8 @@
 #include "battlescreen/battle_weapon_bar.h"
 
 #include "audio/speech.h"
+#include "engine3d/3drout.h"
+#include "engine3d/rotate.h"
 #include "gamestate/detmath.h"
 #include "shell/main.h"
 #include "shell/mouse.h"
@@ -82,6 +84,7 @@ void battle_input_step(SpaceBattle& b, int slot)
         step_camera_controls(b, camera_of(slot));
         battle_screen.camera_buttons.step(mouse_button_down != 0);
         step_weapon_group_bar(b);
+        update_battle_frame(b, slot);
         step_ship_view_panel_slide();
         // The formations: a pick loads at the next step.
         if (b.formation_mode && b.unstarted && b.formation_chosen != b.formation_loaded) {
@@ -101,6 +104,66 @@ void battle_input_step(SpaceBattle& b, int slot)
         age_speech_cooldowns(space_battle_speech);
     }
     count_down_star_map_notice();
+}
+
+Vec3 orbit_eye(const BattleCamera& c)
+{
+    matrix33 m;
+    matrix_from_euler(c.pitch, -c.yaw, 1.57075f, m);
+    const Vec3 t = render_target(c);
+    const float d = render_distance(c);
+    return {t.x + d * m.m[0][2], t.y + d * m.m[1][2], t.z + d * m.m[2][2]};
+}
+
+void approach_battle_view(BattleView& v, bool flying, bool following, bool& arrived)
+{
+    const auto take_goals = [&v] { v.view_eye = v.goal_eye, v.view_look = v.goal_look; };
+    if (v.camera_snap) {
+        take_goals();
+        v.camera_snap = 0;
+        return;
+    }
+    if (following && !arrived) {
+        const float dx = v.view_eye.x - v.goal_eye.x, dy = v.view_eye.y - v.goal_eye.y, dz = v.view_eye.z - v.goal_eye.z;
+        arrived = std::sqrt(dx * dx + dy * dy + dz * dz) < 1.0f;
+    }
+    if ((following && arrived) || flying) return take_goals();
+    const auto ease = [](Vec3& p, const Vec3& goal) {
+        p = {goal.x + (p.x - goal.x) * VIEW_APPROACH, goal.y + (p.y - goal.y) * VIEW_APPROACH,
+             goal.z + (p.z - goal.z) * VIEW_APPROACH};
+    };
+    ease(v.view_eye, v.goal_eye);
+    ease(v.view_look, v.goal_look);
+}
+
+void update_battle_frame(SpaceBattle& b, int slot)
+{
+    // The battle's first frame puts the view in place: until then nothing was drawn from it.
+    if (battle_scene.flight.overview_pending) return;
+    BattleCamera& c = camera_of(slot);
+    CraftFollow& follow = battle_scene.follow;
+    const bool flying = battle_scene.flight.flying != 0;
+    if (follow.on && flying) follow.on = false;
+    if (c.pitch < PITCH_DOWN) c.pitch = PITCH_DOWN;
+    const Vec3 target = render_target(c);
+    camera_focus[0] = target.x, camera_focus[1] = target.y, camera_focus[2] = target.z;
+    camera_eye[0] = 0, camera_eye[1] = 0, camera_eye[2] = render_distance(c);
+    camera_angles[0] = c.yaw, camera_angles[1] = c.pitch, camera_angles[2] = 1.57075f;
+    BattleView& v = battle_screen.view;
+    v.goal_eye = orbit_eye(c);
+    v.goal_look = target;
+    Vec3 eye, look;
+    int group = -1;
+    const bool following = follow.on && craft_follow_goal(b, group, eye, look);
+    if (following) {
+        if (group != follow.group) follow.group = group, follow.arrived = false;
+        v.goal_eye = eye, v.goal_look = look;
+    } else {
+        // Without a craft in flight the follow mode keeps the orbit camera.
+        follow.group = -1;
+        follow.arrived = false;
+    }
+    approach_battle_view(v, flying, following, follow.arrived);
 }
 
 void run_active_battle_hook()

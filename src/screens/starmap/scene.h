@@ -260,7 +260,6 @@ extern bool ring_flash;
 extern int route_mark_phase;
 extern int production_slot_hover;
 extern int screen_switch_next;
-extern bool battle_switch_pending;
 
 void draw_star_map_view();
 // update_star_map_frame and apply_pending_screen_switch are declared in starmap.h.

@@ -393,7 +393,7 @@ void play_race_start_speech(int race)
 
 bool space_battle_waits_to_be_shown()
 {
-    return battle_screen_open || battle_switch_pending || screen_switch_next == SCREEN_BATTLE;
+    return battle_screen_open || screen_switch_next == SCREEN_BATTLE;
 }
 
 void enter_star_map_screen()

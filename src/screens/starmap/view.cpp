@@ -16,6 +16,7 @@
 #include "shell/mouse.h"
 #include "base/routines.h"
 #include "base/switches.h"
+#include "spacebattle/spacewar.h"
 #include "starmap/production_models.h"
 #include "starmap/scene.h"
 #include "starmap/screen.h"
@@ -27,7 +28,6 @@ bool ring_flash = false;
 int route_mark_phase = 0;
 int production_slot_hover = -1;
 int screen_switch_next = 0;
-bool battle_switch_pending = false;
 PanelSet transfer_panels;
 float transfer_panel_angle = 0;
 int design_preview_x = 0, design_preview_y = 0;
@@ -374,18 +374,26 @@ void apply_pending_screen_switch()
 {
     if (current_screen != 2) return;
     StarMapUiState& ui = star_map_ui;
-    if (battle_switch_pending) {
+    // A battle the player has entered is left for good only through its end.
+    if (battle_screen_open) {
         requested_screen = 11;
         screen_switch_next = 0;
         ui.deferred_screen = 0;
+        battle_exit_screen = 0;
         return;
     }
     if (screen_switch_next != 0) {
         requested_screen = screen_switch_next;
         screen_switch_next = 0;
     }
-    if (ui.deferred_screen != 0 && !ui.view_flight_active && !ui.fleet_designs_open && !ui.fleet_transfer_open &&
-        !production_panel_open && !ui.production_panel_animating) {
+    const bool animating = ui.view_flight_active || ui.fleet_designs_open || ui.fleet_transfer_open ||
+                           production_panel_open || ui.production_panel_animating;
+    // The screen asked for from the battle, reached through the star map.
+    if (battle_exit_screen != 0 && !animating) {
+        ui.deferred_screen = battle_exit_screen;
+        battle_exit_screen = 0;
+    }
+    if (ui.deferred_screen != 0 && !animating) {
         screen_switch_next = ui.deferred_screen;
         ui.deferred_screen = 0;
     }
