@@ -327,6 +327,9 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
         return socket.reset();
     }
     if (Reconnecting) multi_log("in Reconnecting state!");
+    // In a running game a connection does not restart the lockstep's wait: anyone connecting
+    // again and again would hold off the slow-player screen and the drop of a silent player.
+    if (!game_running) lockstep_recheck = 1;
     MultiPlayer* c = make_connection(std::move(socket));
     c->peer = peer;
     c->quiet = quiet;
