@@ -112,6 +112,7 @@ bool join_past_readiness() { return JoiningPlayerReady || MultiPlayer_JoinLockUn
 void start_join(MultiPlayer* c, uint32_t now, bool waited)
 {
     on_client_joining(c->my_id, c->peer_address.c_str(), &c->reconnect_key, waited);
+    HandleSendFullData(); // what waits for the others goes before the join holds the game
     const int slot = MultiPlayer_ClientJoinNo;
     if (slot >= 1 && slot <= MAX_PLAYER_EMPIRES && PlayerHanyasKliens[slot] == c->my_id) {
         join_started_at = now;
