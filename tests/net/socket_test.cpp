@@ -74,6 +74,18 @@ struct SocketLayer : ::testing::Test {
         ASSERT_EQ(accepted.size(), 1u);
         server = accepted.back().get();
     }
+    // A listener and a connected pair through it.
+    struct Pair {
+        std::unique_ptr<NetSocket> listener, client;
+        NetSocket* server = nullptr;
+    };
+    Pair connected_pair()
+    {
+        Pair p;
+        p.listener = listener_on_any_port();
+        connect_pair(*p.listener, p.client, p.server);
+        return p;
+    }
     static void poll_until(const std::function<bool()>& done)
     {
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -432,10 +444,8 @@ void keep_dump(const char* file, const char* line) { dumped.emplace_back(file, l
 
 TEST_F(SocketLayer, EverySendIsDumpedAsOfferedAndAsTaken)
 {
-    auto l = listener_on_any_port();
-    std::unique_ptr<NetSocket> client;
-    NetSocket* server = nullptr;
-    connect_pair(*l, client, server);
+    Pair pair = connected_pair();
+    NetSocket* client = pair.client.get();
     auto kept = socket_dump_hook;
     socket_dump_hook = keep_dump;
     dumped.clear();
@@ -466,10 +476,9 @@ void keep_socket_line(const char* line) { socket_lines.emplace_back(line); }
 // same, an urgent-data one only warns.
 TEST_F(SocketLayer, ReadWriteAndUrgentNotificationsWarn)
 {
-    auto l = listener_on_any_port();
-    std::unique_ptr<NetSocket> client;
-    NetSocket* server = nullptr;
-    connect_pair(*l, client, server);
+    Pair pair = connected_pair();
+    NetSocket *client = pair.client.get(), *server = pair.server;
+    ASSERT_NE(server, nullptr);
     Collector seen;
     server->listener = &seen;
     ASSERT_EQ(client->SendData(3, "abc"), 0);
