@@ -338,6 +338,9 @@ void append_dump_line(const char* file, const char* line)
 namespace {
 // The socket layer lies below the logs: its dumps reach them through its hook.
 [[maybe_unused]] const bool socket_dumps_routed = (socket_dump_hook = append_dump_line, true);
+// What is left of the sockets when a session ends goes to the permanent system log too.
+void report_socket_leak(const char* line) { log_print(5, "%s", line); }
+[[maybe_unused]] const bool socket_leaks_routed = (socket_report_hook = report_socket_leak, true);
 } // namespace
 
 void open_log_files()

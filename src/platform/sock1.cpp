@@ -28,6 +28,7 @@ AcceptHandler accept_connection_hook = nullptr;
 void (*socket_wait_hook)() = nullptr;
 void (*socket_log_hook)(const char* line) = nullptr;
 void (*socket_dump_hook)(const char* file, const char* line) = nullptr;
+void (*socket_report_hook)(const char* line) = nullptr;
 bool socket_frame_skip = false;
 
 namespace {
@@ -671,6 +672,8 @@ void socket_window_proc(int handle, int event, int error)
         s->report_closed();
         return;
     case SOCKET_EVENT_READ: {
+        // Readiness comes from the poll; a read notification is not asked for.
+        sock_log("Warning! calling to FD_READ!");
         int count = 0;
         if (::ioctl(handle, FIONREAD, &count) != 0) {
             int e = errno;
@@ -681,7 +684,11 @@ void socket_window_proc(int handle, int event, int error)
         if (count > 0) s->OnReceive(count);
         return;
     }
-    case SOCKET_EVENT_WRITE: s->OnSend(); return;
+    case SOCKET_EVENT_WRITE:
+        sock_log("Warning! calling to FD_WRITE!");
+        s->OnSend();
+        return;
+    case SOCKET_EVENT_OOB: sock_log("Warning! calling to FD_OOB!"); return;
     default: return;
     }
 }
@@ -782,8 +789,14 @@ void shutdown_sockets()
             list_report += item;
         }
     }
-    if (!hash_report.empty()) sock_log("Hash table not empty: %s", hash_report.c_str());
-    if (!list_report.empty()) sock_log("List not empty: %s", list_report.c_str());
+    auto report = [](const char* head, const std::string& items) {
+        if (items.empty()) return;
+        const std::string line = head + items;
+        sock_log("%s", line.c_str());
+        if (socket_report_hook) socket_report_hook(line.c_str());
+    };
+    report("Hash table not empty: ", hash_report);
+    report("List not empty: ", list_report);
 }
 
 std::vector<std::string> reachable_addresses(const std::vector<std::string>& resolved,

@@ -61,7 +61,10 @@ constexpr int CLOSE_DRAIN_LIMIT = 65536;    // bytes a close reads and drops at 
 // any size still fits behind a shorter queue).
 constexpr int SEND_QUEUE_LIMIT = 8 << 20;
 
-// Notifications, as bits the socket layer's handlers test.
+// Notifications, as bits the socket layer's handlers test. The poll raises accept, connect
+// and close; read and write readiness it serves itself, so a read or write notification only
+// warns. Urgent data is not polled: a peer's urgent byte would mark its socket at every poll
+// until read, and the game reads none.
 enum SocketNotification : int {
     SOCKET_EVENT_READ = 1,
     SOCKET_EVENT_WRITE = 2,
@@ -79,8 +82,9 @@ enum SocketState : int {
     SOCKET_CLOSED = 4,
 };
 
-// Last-error values of the layer's own failures; anything else is an errno value.
-constexpr int SOCKET_ERROR_START = 1;
+// Last-error values of the layer's own failures; anything else is an errno value. POSIX
+// sockets need no start-up and no notification window, so 1 (start-up), 3 (no window) and 4
+// (events not selectable) never occur.
 constexpr int SOCKET_ERROR_CREATE = 2;
 constexpr int SOCKET_ERROR_LOOKUP = 5;
 
@@ -174,6 +178,9 @@ extern AcceptHandler accept_connection_hook;
 extern void (*socket_wait_hook)();
 // Where the layer's log lines go (the multiplayer log); none by default.
 extern void (*socket_log_hook)(const char* line);
+// Where the report of sockets left registered at `shutdown_sockets` goes besides the layer's
+// log (the permanent system log); none by default.
+extern void (*socket_report_hook)(const char* line);
 // Where the byte dumps of the sends go: a dump file's name and one line without its end.
 // The logs decide whether a dump is written; none by default.
 extern void (*socket_dump_hook)(const char* file, const char* line);

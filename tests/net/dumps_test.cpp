@@ -85,6 +85,80 @@ TEST_F(ReceiveDumps, AShortBlockIsDumpedWhole)
     EXPECT_EQ(lines_in("recvdump.!"), received);
 }
 
+// The multiplayer log of a run with logging on, written into a folder of the test's own.
+class FramingLog : public Lobby {
+protected:
+    void SetUp() override
+    {
+        Lobby::SetUp();
+        close_log_files();
+        nolog = 0;
+        singlelog = 1;
+    }
+    void TearDown() override
+    {
+        close_log_files();
+        nolog = kept_nolog;
+        singlelog = kept_single;
+        disconnect_received = 0;
+        disconnect_reason = 0;
+        Lobby::TearDown();
+    }
+    std::vector<std::string> lines(const char* file)
+    {
+        close_log_files();
+        return lines_in(dir.file(file));
+    }
+    ot2test::TempDir dir;
+    const int kept_nolog = nolog, kept_single = singlelog;
+};
+
+// The index of the first line from `from` on that starts with `head`; -1 when none does.
+int line_starting(const std::vector<std::string>& lines, const std::string& head, int from = 0)
+{
+    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
+        if (lines[static_cast<size_t>(i)].rfind(head, 0) == 0) return i;
+    return -1;
+}
+
+// A chunk cut by a block boundary is gathered from the partial buffer, handled, and the
+// buffer cleared: the log shows the three in that order.
+TEST_F(FramingLog, AChunkCutByABlockIsGatheredHandledAndCleared)
+{
+    Link& l = client();
+    multi_log("the chat line comes");
+    const std::vector<uint8_t> chat = lobby_wire(1, 3, 0, text_body("hi"));
+    l.connection->receive_stream(5, chat.data());
+    l.connection->receive_stream(static_cast<int>(chat.size()) - 5, chat.data() + 5);
+    const std::vector<std::string> log = lines("multilog.!");
+    const int gathered = line_starting(log, "1 -> recv", line_starting(log, "the chat line comes"));
+    ASSERT_GE(gathered, 0) << "the gathered header was not logged";
+    const int handled = line_starting(log, "Receive newgame header tipus=1, hossz=3", gathered);
+    ASSERT_GT(handled, gathered);
+    EXPECT_EQ(line_starting(log, "rd cleared", gathered), handled + 1);
+    EXPECT_EQ(line_starting(log, "1 -> recv", gathered + 1), -1) << "the whole body was gathered too";
+}
+
+// A chunk of a type no machine sends: the host logs its type in both logs, kicks the sender and
+// closes the log files, so that what follows starts them afresh on disk.
+TEST_F(FramingLog, AnUnknownChunkIsLoggedByTypeAndTheLogsCloseAfterIt)
+{
+    host_with_clients(1);
+    Link& l = *links.back();
+    l.connection->flush_receive_at_game_start();
+    multi_log("before the chunk");
+    std::remove(dir.file("multilog.!").c_str()); // the open file has no name any more
+    const std::vector<uint8_t> bad = build_game_chunk(77, 0, 2, nullptr, 0);
+    l.connection->receive_stream(static_cast<int>(bad.size()), bad.data());
+    EXPECT_FALSE(l.connection->has_socket()) << "the sender was not kicked";
+    const std::string line = "Invalid multiplayer chunck in state 10: 77, supervisor=1";
+    const std::vector<std::string> permanent = lines("permsys.!");
+    EXPECT_NE(line_starting(permanent, line), -1);
+    const std::vector<std::string> after = lines("multilog.!");
+    EXPECT_NE(line_starting(after, "MultiKickClient(who=1, reason=10)"), -1)
+        << "the log was not opened afresh after the chunk";
+}
+
 TEST(SessionDump, EndsWithTheJoinLockingValues)
 {
     ot2test::TempDir dir;

@@ -391,6 +391,25 @@ TEST_F(HostAccepts, AJoinStartsAtTheHelloAndEndsWhenTheJoinerGoes)
     MultiPlayer_JoinLockUnlocked = 0;
 }
 
+// A join that starts sends the other players what waits for them: here tick 21, which both
+// humans' data has reached.
+TEST_F(HostAccepts, AJoinSendsTheOthersWhatWaitsForThem)
+{
+    game_running = 1;
+    ProgramPlayers = 4;
+    BirodalomEl[4] = 1; // a computer empire a joiner may take
+    PlayerKi[2] = 1;    // a player whose machine has tick 20 from the host
+    datasend_lasts[2] = 20;
+    datarecv_lasts[0] = 0;
+    datarecv_lasts[1] = datarecv_lasts[2] = 21;
+    connect("10.0.0.7", true);
+    ASSERT_EQ(MultiPlayer_ClientJoinNo, 4) << "no join started";
+    EXPECT_EQ(datasend_lasts[2], 21) << "tick 21 was not sent at the join";
+    PlayerKi[2] = 2;
+    datasend_lasts[2] = datarecv_lasts[1] = datarecv_lasts[2] = 0;
+    MultiPlayer_ClientJoinNo = 0;
+}
+
 // The join holds everyone's game at its lock until the joiner accepts the settings: a joiner
 // that never does is dropped when its time is up, and the game goes on without it.
 TEST_F(HostAccepts, AJoinerThatNeverGetsReadyIsDroppedWhenItsTimeIsUp)

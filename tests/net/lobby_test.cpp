@@ -680,4 +680,21 @@ TEST_F(Lobby, ALeaveGoesBackToTheIrcLobbyOrTheMainMenu)
     screen_change_pending = 0;
 }
 
+// Receives never nest: a loop inside a chunk's handling that served another connection's bytes
+// past the poll's guard would be a fault of the program, and ends it.
+TEST_F(Lobby, AReceiveInsideAReceiveIsAFatalAssertion)
+{
+    host_with_clients(2);
+    const std::vector<uint8_t> chat = lobby_wire(1, 3, 0, text_body("hi"));
+    const size_t relayed = links[0]->sent().size();
+    ot2test::CatchFatalErrors fatal;
+    receive_lock = true; // the first client's receive runs
+    EXPECT_THROW(links[1]->connection->receive_stream(static_cast<int>(chat.size()), chat.data()),
+                 FatalErrorException);
+    receive_lock = false;
+    EXPECT_EQ(links[0]->sent().size(), relayed) << "the nested receive handled its chunk";
+    feed(*links[1], chat);
+    EXPECT_GT(links[0]->sent().size(), relayed) << "the chat line was not passed on afterwards";
+}
+
 } // namespace

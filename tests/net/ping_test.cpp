@@ -2,6 +2,8 @@
 // change goes out as command 1027; PONGs that no open round awaits are ignored.
 #include "gamestate/commands.h"
 #include "net/ping.h"
+#include "base/routines.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,17 @@ TEST_F(Ping, PongsOfNoOpenRoundAreIgnored)
     EXPECT_EQ(PingTimes[2], first) << "a second answer changed the round trip";
     receive_pong(3, 5);
     EXPECT_EQ(ping_checked_id, 5);
+}
+
+// Only the host evaluates a ping round: on any other machine it is a fault of the program.
+TEST_F(Ping, AnEvaluationOffTheHostIsAFatalAssertion)
+{
+    ot2test::CatchFatalErrors fatal;
+    SuperVisor = 0;
+    PingTimes[2] = PingTimes[3] = 300;
+    MultiSpeed = 1;
+    EXPECT_THROW(update_ping_speed(true), FatalErrorException);
+    EXPECT_EQ(queued_speed(), 0);
 }
 
 } // namespace

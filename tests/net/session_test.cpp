@@ -163,6 +163,30 @@ TEST_F(HostAccept, AnAddressHasTwoConnectionsWaitForTheirHellos)
     EXPECT_EQ(MultiListNum, WAITING_PER_ADDRESS + 1);
 }
 
+// A connection accepted in the lobby asks the lockstep to look at its wait again; in a running
+// game it does not: connecting again and again would hold off the slow-player screen.
+TEST_F(HostAccept, OnlyALobbyConnectionRestartsTheLockstepsWait)
+{
+    multiplayer_game = 0;
+    const struct {
+        uint8_t running;
+        int32_t recheck;
+    } cases[] = {{0, 1}, {1, 0}};
+    int from = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.running ? "running game" : "lobby");
+        game_running = c.running;
+        lockstep_recheck = 0;
+        const int listed = MultiListNum;
+        connect_peer(from++);
+        for (int i = 0; i < 2000 && MultiListNum == listed; ++i) poll_sockets();
+        ASSERT_EQ(MultiListNum, listed + 1) << "the connection was not accepted";
+        EXPECT_EQ(lockstep_recheck, c.recheck);
+    }
+    game_running = 0;
+    lockstep_recheck = 0;
+}
+
 } // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 // send nothing, closes reported once, the socket limit, UDP datagrams.
 #include "platform/sock1.h"
 #include "net/multipl.h"
+#include "base/routines.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,18 @@ struct SocketLayer : ::testing::Test {
         for (int i = 0; i < 1000 && accepted.empty(); ++i) poll_sockets();
         ASSERT_EQ(accepted.size(), 1u);
         server = accepted.back().get();
+    }
+    // A listener and a connected pair through it.
+    struct Pair {
+        std::unique_ptr<NetSocket> listener, client;
+        NetSocket* server = nullptr;
+    };
+    Pair connected_pair()
+    {
+        Pair p;
+        p.listener = listener_on_any_port();
+        connect_pair(*p.listener, p.client, p.server);
+        return p;
     }
     static void poll_until(const std::function<bool()>& done)
     {
@@ -430,10 +444,8 @@ void keep_dump(const char* file, const char* line) { dumped.emplace_back(file, l
 
 TEST_F(SocketLayer, EverySendIsDumpedAsOfferedAndAsTaken)
 {
-    auto l = listener_on_any_port();
-    std::unique_ptr<NetSocket> client;
-    NetSocket* server = nullptr;
-    connect_pair(*l, client, server);
+    Pair pair = connected_pair();
+    NetSocket* client = pair.client.get();
     auto kept = socket_dump_hook;
     socket_dump_hook = keep_dump;
     dumped.clear();
@@ -453,4 +465,76 @@ TEST_F(SocketLayer, EverySendIsDumpedAsOfferedAndAsTaken)
         {"truedump.!", h + " -> 600/600 - " + first_500},
     };
     EXPECT_EQ(dumped, expected);
+}
+
+namespace {
+std::vector<std::string> socket_lines;
+void keep_socket_line(const char* line) { socket_lines.emplace_back(line); }
+} // namespace
+
+// Readiness is the poll's to find: a read or write notification warns and is served all the
+// same, an urgent-data one only warns.
+TEST_F(SocketLayer, ReadWriteAndUrgentNotificationsWarn)
+{
+    Pair pair = connected_pair();
+    NetSocket *client = pair.client.get(), *server = pair.server;
+    ASSERT_NE(server, nullptr);
+    Collector seen;
+    server->listener = &seen;
+    ASSERT_EQ(client->SendData(3, "abc"), 0);
+    pollfd readable{server->m_sock, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 5000), 1);
+    socket_log_hook = keep_socket_line;
+    const struct {
+        int event;
+        const char* warning;
+    } cases[] = {
+        {SOCKET_EVENT_READ, "Warning! calling to FD_READ!"},
+        {SOCKET_EVENT_WRITE, "Warning! calling to FD_WRITE!"},
+        {SOCKET_EVENT_OOB, "Warning! calling to FD_OOB!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        socket_lines.clear();
+        socket_window_proc(server->m_sock, c.event, 0);
+        ASSERT_FALSE(socket_lines.empty());
+        EXPECT_EQ(socket_lines.front(), c.warning);
+    }
+    socket_log_hook = nullptr;
+    EXPECT_EQ(std::string(seen.got.begin(), seen.got.end()), "abc") << "the read notification was not served";
+    EXPECT_EQ(seen.closes, 0);
+    EXPECT_TRUE(server->is_connected());
+    server->listener = nullptr;
+}
+
+// What is left registered when a session's sockets shut down is reported to the layer's log
+// and to the permanent system log, each table only when it holds something.
+TEST_F(SocketLayer, SocketsLeftAtShutdownAreReportedToBothLogs)
+{
+    ot2test::TempDir dir;
+    close_log_files();
+    const int kept_nolog = nolog, kept_single = singlelog;
+    nolog = 0;
+    singlelog = 1;
+    socket_log_hook = keep_socket_line;
+    auto left = std::make_unique<NetSocket>();
+    ASSERT_TRUE(left->create_socket(false));
+    socket_lines.clear();
+    shutdown_sockets();
+    const std::vector<std::string> with_one = socket_lines;
+    left.reset();
+    socket_lines.clear();
+    shutdown_sockets();
+    const std::vector<std::string> with_none = socket_lines;
+    socket_log_hook = nullptr;
+    close_log_files();
+    nolog = kept_nolog;
+    singlelog = kept_single;
+
+    ASSERT_EQ(with_one.size(), 2u);
+    EXPECT_EQ(with_one[0].rfind("Hash table not empty:  [", 0), 0u) << with_one[0];
+    EXPECT_EQ(with_one[1].rfind("List not empty:  [0] = ", 0), 0u) << with_one[1];
+    EXPECT_TRUE(with_none.empty()) << "reported with nothing left";
+    const std::vector<std::string> permanent = ot2test::read_lines(dir.file("permsys.!"));
+    EXPECT_EQ(permanent, with_one);
 }

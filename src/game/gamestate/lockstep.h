@@ -37,6 +37,9 @@ extern uint8_t lockstep_active;
 extern uint8_t lockstep_wait;
 extern uint8_t slow_player_wait;
 extern int32_t tick_data_arrived;
+// The network layer's name for the same flag: set, the wait under way starts again at the next
+// step (the wait text goes out anew, its time limit restarts).
+inline int32_t& lockstep_recheck = tick_data_arrived;
 
 extern int32_t EN;                                         // the local empire
 extern uint8_t SuperVisor;                                 // this machine hosts (a single-player machine hosts itself)

@@ -226,7 +226,7 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
     // is traced).
     const bool traced = !flooding_chat_ && trace_chunk(from, now);
     if (traced) dump_received(bytes, length);
-    bool outer_lock = receive_lock;
+    OT2_ASSERT(!receive_lock); // "!lock": the poll guard keeps receives from nesting
     receive_lock = true;
     if (traced)
         multi_log("mprec nl: %d rd: %d hossz: %d from:%d", next_chunck_length, static_cast<int>(partial.size()),
@@ -245,9 +245,11 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
             int missing = next_chunck_length - static_cast<int>(partial.size());
             partial.insert(partial.end(), bytes + pos, bytes + pos + missing);
             pos += missing;
+            multi_log("1 -> recv");
             std::vector<uint8_t> chunk;
             chunk.swap(partial);
             handle_chunk(chunk.data(), static_cast<int>(chunk.size()));
+            multi_log("rd cleared");
         }
     }
     note_untraced(from, now);
@@ -258,7 +260,7 @@ void MultiPlayer::receive_stream(int length, const uint8_t* bytes)
         if (traced) multi_log("Copy: next length is %d, available: %d", next_chunck_length, length - pos);
         partial.insert(partial.end(), bytes + pos, bytes + length);
     }
-    receive_lock = outer_lock;
+    receive_lock = false;
     if (KellMultiplayerBezaras) {
         int kick = KellMultiplayerBezaras;
         KellMultiplayerBezaras = 0;
@@ -295,6 +297,7 @@ void MultiPlayer::reject_peer(const char* why, int reason)
     kick_reason_ = reason;
     multi_log("Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
     log_print(5, "Invalid multiplayer chunck in state %d: %s, supervisor=%d", receive_state, why, SuperVisor);
+    close_log_files(); // what led up to it is whole on disk
     if (host_side()) {
         // my_id 0 is the host itself; a client with an unknown id still gets closed.
         KellMultiplayerBezaras = my_id != 0 ? my_id : -1;
@@ -602,7 +605,6 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
             return reject_peer("complete tick sent to the host");
         chunk_length = value;
         chunk_from = from;
-        chunk_type = type;
         next_chunck_length = value;
         receive_state = type == CHUNK_TICK_DATA ? RECEIVE_TICK_DATA : RECEIVE_FULL_TICK_DATA;
         return;
@@ -617,7 +619,6 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
             (type == CHUNK_WAIT_VECTOR && value != MAX_PLAYER_EMPIRES + 1) ||
             (type == CHUNK_JOIN_MODIFY && value != static_cast<int>(sizeof(JoinModifyRecord))))
             return reject_peer("host notice of a wrong length");
-        chunk_type = type;
         chunk_length = value;
         next_chunck_length = value;
         receive_state = type;
@@ -634,7 +635,7 @@ void MultiPlayer::handle_game_header(const uint8_t* chunk)
         // The answering empire is the connection's; a client never measures pings.
         if (SuperVisor) receive_pong(empire_of_client(my_id), value);
         return;
-    default: return reject_peer("unknown chunk type");
+    default: return reject_peer(std::to_string(type).c_str()); // the line names the type
     }
 }
 

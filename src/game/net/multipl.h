@@ -187,7 +187,6 @@ public:
     int16_t list_index = -1;
     int16_t chunk_from = 0;
     int16_t chunk_length = 0;
-    int16_t chunk_type = 0;
     bool closed = false; // the socket closed; the game treats the connection as gone
     std::string peer_address; // host side: the dotted address the client connected from
     // Host side: accepted, the client's hello not yet received (since `accepted_at`, ms).

@@ -89,6 +89,8 @@ void update_ping_speed(bool forced)
     }
     int humans = 0;
     for (int e = 1; e <= MAX_PLAYER_EMPIRES; ++e) humans += PlayerKi[e] == 1;
+    // No human player left is no fault here: a host whose own empire is out and whose players
+    // have left still closes its last round.
     if (humans <= 1)
         ping_mean = 0;
     else
@@ -97,7 +99,8 @@ void update_ping_speed(bool forced)
     int level = std::clamp(MultiSpeed - 1, 0, PING_LEVELS - 1);
     while (level > 0 && ping_mean < STEP_DOWN_BELOW[level]) --level;
     while (level < PING_LEVELS - 1 && ping_mean > STEP_UP_ABOVE[level]) ++level;
-    if (SuperVisor && level + 1 != MultiSpeed) {
+    OT2_ASSERT(SuperVisor); // only the host measures pings and sets the speed
+    if (level + 1 != MultiSpeed) {
         int32_t speed = level + 1;
         Multi_Send(CMD_SET_MULTI_SPEED, EN, {cmd_field(speed)});
         multi_log("Setting new speed: %d", speed);

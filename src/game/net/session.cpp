@@ -112,6 +112,7 @@ bool join_past_readiness() { return JoiningPlayerReady || MultiPlayer_JoinLockUn
 void start_join(MultiPlayer* c, uint32_t now, bool waited)
 {
     on_client_joining(c->my_id, c->peer_address.c_str(), &c->reconnect_key, waited);
+    HandleSendFullData(); // what waits for the others goes before the join holds the game
     const int slot = MultiPlayer_ClientJoinNo;
     if (slot >= 1 && slot <= MAX_PLAYER_EMPIRES && PlayerHanyasKliens[slot] == c->my_id) {
         join_started_at = now;
@@ -327,6 +328,9 @@ void accept_peer(std::unique_ptr<GameSocket> socket, const std::string& address,
         return socket.reset();
     }
     if (Reconnecting) multi_log("in Reconnecting state!");
+    // In a running game a connection does not restart the lockstep's wait: anyone connecting
+    // again and again would hold off the slow-player screen and the drop of a silent player.
+    if (!game_running) lockstep_recheck = 1;
     MultiPlayer* c = make_connection(std::move(socket));
     c->peer = peer;
     c->quiet = quiet;

@@ -123,6 +123,12 @@ bool wait_screen_cycle()
     latch_mouse_state();
     return true;
 }
+// While a connect waits for its answer the music plays on and the screen says so.
+void connect_wait_frame()
+{
+    poll_sound(1);
+    draw_frame();
+}
 } // namespace
 
 void install_shell_hooks()
@@ -153,6 +159,7 @@ void install_shell_hooks()
     tutorial_hooks.forget_menu_options = [] { options_from_menu = 0; };
     net_game_started_hook = network_game_started;
     wait_screen_hooks.cycle = wait_screen_cycle;
+    socket_wait_hook = connect_wait_frame;
 }
 
 bool game_tick()
