@@ -7,9 +7,11 @@
 #include "gamestate/random.h"
 #include "net/irccon.h"
 #include "net/peers.h"
+#include "net/irccon.h"
 #include "net/portraits.h"
 #include "net/session.h"
 #include "net/start.h"
+#include "base/file.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
 #include "platform/clock.h"
@@ -692,8 +694,8 @@ void on_player_left_lobby(int who)
         send_lobby_settings();
         return;
     }
+    add_lobby_log_line(get_text(14, 5, 3), 1);
     multi_log("Kapcsolat megszakadt");
-    add_lobby_log_line("Connection lost.", 1);
     if (!disconnect_received) {
         disconnect_received = 1;
         disconnect_reason = DISCONNECT_LOBBY_LOST;
@@ -762,6 +764,12 @@ void wait_for_all_acks()
 void leave_lobby_session()
 {
     multi_log("Leaving the session (reason %d)", disconnect_reason);
+    // A session found in the IRC lobby goes back there, the IRC connection kept.
+    if (via_irc_lobby) {
+        ExitToIrc();
+        switch_screen_now(SCREEN_IRC);
+        return;
+    }
     ExitToMainScreen();
     switch_screen_now(SCREEN_MAINMENU);
 }
