@@ -265,6 +265,9 @@ void irc_send(const std::string& line, bool force)
 void irc_on_receive(int length, const uint8_t* bytes)
 {
     if (length <= 0 || !bytes) return;
+    // Every block is taken, whatever its size: the socket hands over up to 64 KiB at once (a
+    // long NAMES or WHO answer), and dropping a block would lose its lines and glue the halves
+    // of two others into one. Only one line is bounded (IRC_LINE_CAP).
     const size_t size = static_cast<size_t>(length);
     size_t pos = 0;
     if (skip_next_lf && bytes[0] == '\n') pos = 1;
