@@ -91,8 +91,14 @@ int numeric_of(const char* word)
     return value;
 }
 
-// Before registration the rejected nick is the first parameter; after it the second.
-const char* rejected_nick(const IrcMessage& m) { return irc_registered ? m.param(2) : m.param(1); }
+// Before registration the rejected nick is the first parameter; after it the second. Servers
+// that put "*" first for a client without a nick yet name the nick second: that one is shown,
+// not the star.
+const char* rejected_nick(const IrcMessage& m)
+{
+    if (irc_registered) return m.param(2);
+    return std::strcmp(m.param(1), "*") == 0 && m.count > 3 ? m.param(2) : m.param(1);
+}
 
 void handle_welcome()
 {
