@@ -203,6 +203,8 @@ void irc_open_session(std::unique_ptr<GameSocket> socket)
     irc_pending_commands.clear();
     irc_nick_counter = 0;
     irc_channel[0] = 0;
+    // Another server, or the same one later: the last connection's players and games are not
+    // known to be there.
     irc_reset_lists();
 }
 
