@@ -161,6 +161,15 @@ void add_listing_gates(ot2test::ScriptGates& gates, const std::string& at, const
     });
 }
 
+// "joined": the second program came into the host's set-up screen.
+void add_joined_gate(ot2test::ScriptGates& gates, const std::string& at, const IrcRun& host, const IrcRun& joiner)
+{
+    gates.add(at + "/joined", [&host, &joiner] {
+        return said(host, "multilog.!", "Client connecting: bir ") &&
+               said(joiner, "multilog.!", "client-listening socket opened");
+    });
+}
+
 // Ports 5200-5202: only the CTest entry that has them to itself runs this. The server shows
 // its clients by host name: the game is listed as "localhost", looked up when the second joins.
 TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
@@ -178,10 +187,7 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     ot2test::ScriptGates gates;
     add_listing_gates(gates, gates_at, host, joiner);
     gates.add(gates_at + "/answered", [&] { return said(joiner, "multilog.!", "Datagram packet size: 16\n"); });
-    gates.add(gates_at + "/joined", [&] {
-        return said(host, "multilog.!", "Client connecting: bir ") &&
-               said(joiner, "multilog.!", "client-listening socket opened");
-    });
+    add_joined_gate(gates, gates_at, host, joiner);
     gates.add(gates_at + "/joiner_gone", [&] { return joiner_ended.load(); });
     gates.start();
     std::thread host_thread([&] { host_result = host.run(lobby_host_script(named.port(), gates_at)); });
@@ -286,10 +292,7 @@ TEST_F(IrcEndToEnd, AGameListedWhoseHostGoesSendsTheJoinerBackToTheIrcLobby)
     // A joiner that never comes back holds its script at the gate: the deadline ends it sooner.
     ot2test::ScriptGates gates(300);
     add_listing_gates(gates, gates_at, host, joiner);
-    gates.add(gates_at + "/joined", [&] {
-        return said(host, "multilog.!", "Client connecting: bir ") &&
-               said(joiner, "multilog.!", "client-listening socket opened");
-    });
+    add_joined_gate(gates, gates_at, host, joiner);
     gates.add(gates_at + "/host_gone", [&] { return host_ended.load(); });
     // The chat channel joined again: once at the welcome, once on the way back.
     gates.add(gates_at + "/back_in_channel", [&] {
