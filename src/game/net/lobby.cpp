@@ -7,7 +7,6 @@
 #include "gamestate/random.h"
 #include "net/irccon.h"
 #include "net/peers.h"
-#include "net/irccon.h"
 #include "net/portraits.h"
 #include "net/session.h"
 #include "net/start.h"
@@ -764,7 +763,9 @@ void wait_for_all_acks()
 void leave_lobby_session()
 {
     multi_log("Leaving the session (reason %d)", disconnect_reason);
-    // A session found in the IRC lobby goes back there, the IRC connection kept.
+    // A session found in the IRC lobby goes back there, the IRC connection kept. It is left
+    // here and now: a lost host or a refusal can come before the set-up screen was entered,
+    // and its leave step would not run.
     if (via_irc_lobby) {
         ExitToIrc();
         switch_screen_now(SCREEN_IRC);
