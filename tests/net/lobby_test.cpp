@@ -647,10 +647,7 @@ TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesBackOnce)
     TextTable[14][5][3] = "Host gone.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        TearDown();
-        SetUp();
-        Link& l = client();
-        multiplayer_game = 1;
+        Link& l = fresh_client();
         session_active = 1;
         lobby_log.clear();
         irc_sent.clear();
@@ -712,10 +709,7 @@ TEST_F(Lobby, ALeaveGoesBackToTheIrcLobbyOrTheMainMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        TearDown();
-        SetUp();
-        Link& l = client();
-        multiplayer_game = 1;
+        Link& l = fresh_client();
         via_irc_lobby = c.via_irc;
         current_screen = SCREEN_SETUP;
         screen_change_pending = 0;
