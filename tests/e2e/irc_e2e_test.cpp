@@ -161,6 +161,15 @@ void add_listing_gates(ot2test::ScriptGates& gates, const std::string& at, const
     });
 }
 
+// "joined": the second program came into the host's set-up screen.
+void add_joined_gate(ot2test::ScriptGates& gates, const std::string& at, const IrcRun& host, const IrcRun& joiner)
+{
+    gates.add(at + "/joined", [&host, &joiner] {
+        return said(host, "multilog.!", "Client connecting: bir ") &&
+               said(joiner, "multilog.!", "client-listening socket opened");
+    });
+}
+
 // Ports 5200-5202: only the CTest entry that has them to itself runs this. The server shows
 // its clients by host name: the game is listed as "localhost", looked up when the second joins.
 TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
@@ -178,10 +187,7 @@ TEST_F(IrcEndToEnd, AGameListedInTheLobbyIsJoinedIntoTheHostsSetUpScreen)
     ot2test::ScriptGates gates;
     add_listing_gates(gates, gates_at, host, joiner);
     gates.add(gates_at + "/answered", [&] { return said(joiner, "multilog.!", "Datagram packet size: 16\n"); });
-    gates.add(gates_at + "/joined", [&] {
-        return said(host, "multilog.!", "Client connecting: bir ") &&
-               said(joiner, "multilog.!", "client-listening socket opened");
-    });
+    add_joined_gate(gates, gates_at, host, joiner);
     gates.add(gates_at + "/joiner_gone", [&] { return joiner_ended.load(); });
     gates.start();
     std::thread host_thread([&] { host_result = host.run(lobby_host_script(named.port(), gates_at)); });
@@ -269,6 +275,57 @@ TEST_F(IrcEndToEnd, AGameListedUnderACloakGetsALobbyLineAtTheJoin)
     EXPECT_TRUE(std::filesystem::exists(joiner.game + "/grab000.bmp"));
     if (const char* keep = std::getenv("OT2_KEEP_GRABS"))
         write_file(std::string(keep) + "/joiner_cloak.bmp", read_file(joiner.game + "/grab000.bmp"));
+}
+
+// A game found in the IRC lobby whose host goes while the second program is in its set-up
+// screen: the second goes back to the IRC lobby, rejoins the chat channel there, and a line
+// typed then reaches the channel. Its picture, for a look, is the lobby it came back to.
+TEST_F(IrcEndToEnd, AGameListedWhoseHostGoesSendsTheJoinerBackToTheIrcLobby)
+{
+    if (!std::getenv("OT2_NET_PORTS")) GTEST_SKIP() << "needs ports 5200-5202 to itself (CTest net_irc_join)";
+    irctest::NgircdServer named;
+    ASSERT_EQ(named.start(true), "");
+    IrcRun host, joiner;
+    ot2test::TempDir gate_dir(false);
+    const std::string gates_at = gate_dir.path();
+    std::atomic<bool> host_ended{false};
+    // A joiner that never comes back holds its script at the gate: the deadline ends it sooner.
+    ot2test::ScriptGates gates(300);
+    add_listing_gates(gates, gates_at, host, joiner);
+    add_joined_gate(gates, gates_at, host, joiner);
+    gates.add(gates_at + "/host_gone", [&] { return host_ended.load(); });
+    // The chat channel joined again: once at the welcome, once on the way back.
+    gates.add(gates_at + "/back_in_channel", [&] {
+        const std::string log = read_file(joiner.game + "/irclog.!");
+        const size_t first = log.find("SendCommand: JOIN #zr2\n");
+        return first != std::string::npos && log.find("SendCommand: JOIN #zr2\n", first + 1) != std::string::npos;
+    });
+    gates.start();
+    const int port = named.port();
+    ot2test::ProcessResult host_result, joiner_result;
+    std::thread host_thread([&] {
+        host_result = host.run(into_lobby(port) + wait_line(14300, gates_at + "/host_in_channel") +
+                               click_at(15300, "141 336") + wait_line(16000, gates_at + "/joined") + "17000 close\n");
+        host_ended = true;
+    });
+    ot2test::wait_until([&] { return said(host, "irclog.!", "ACTION Startgame"); });
+    joiner_result = joiner.run(into_lobby(port) + wait_line(14300, gates_at + "/listed") + click_at(15300, "120 104") +
+                               click_at(16300, "141 291") + wait_line(17000, gates_at + "/joined") +
+                               wait_line(18000, gates_at + "/host_gone") +
+                               wait_line(18500, gates_at + "/back_in_channel") + "21000 text back again\n" +
+                               "21500 key Return\n" + shift_f12(23000) + "24000 close\n");
+    host_thread.join();
+    const std::string joiner_irc = read_file(joiner.game + "/irclog.!"),
+                      joiner_net = read_file(joiner.game + "/multilog.!");
+    EXPECT_EQ(gates.finish(), "") << "joiner's IRC log:\n" << joiner_irc << "\njoiner's network log:\n" << joiner_net;
+    EXPECT_EQ(host_result.exit_code, 0) << host_result.output;
+    EXPECT_EQ(joiner_result.exit_code, 0) << joiner_result.output;
+    EXPECT_NE(joiner_net.find("Leaving the session"), std::string::npos) << joiner_net;
+    // Typed in the IRC lobby (its Enter sends to the channel only there), in the channel.
+    EXPECT_NE(joiner_irc.find("SendCommand: PRIVMSG #zr2 :back again"), std::string::npos) << joiner_irc;
+    EXPECT_TRUE(std::filesystem::exists(joiner.game + "/grab000.bmp"));
+    if (const char* keep = std::getenv("OT2_KEEP_GRABS"))
+        write_file(std::string(keep) + "/joiner_back.bmp", read_file(joiner.game + "/grab000.bmp"));
 }
 
 } // namespace

@@ -272,6 +272,32 @@ TEST_F(Irc, NickCollisionsBeforeRegistration)
     EXPECT_EQ(take(), "");
 }
 
+// The nick a 432 or 433 refused, as the chat shows it: before registration the first
+// parameter, unless that is the placeholder "*" that servers put where the client has no nick
+// yet; after registration the second.
+TEST_F(Irc, TheRefusedNickIsTheOneShown)
+{
+    struct Case {
+        const char* why;
+        bool registered;
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"the nick first", false, ":srv 433 Player :in use", "T15 Player %s %s %s %s"},
+        {"no nick yet", false, ":srv 433 * Player :in use", "T15 Player %s %s %s %s"},
+        {"no nick yet, erroneous", false, ":srv 432 * B@d :bad", "T13 B@d %s %s %s %s"},
+        {"a star alone", false, ":srv 433 * :in use", "T15 * %s %s %s %s"},
+        {"registered", true, ":srv 433 Player Other :in use", "T15 Other %s %s %s %s"},
+    };
+    for (const Case& c : cases) {
+        irc_registered = c.registered;
+        irc_chat.count = 0;
+        receive(std::string(c.line) + "\r\n");
+        ASSERT_GE(irc_chat.count, 1) << c.why;
+        EXPECT_STREQ(irc_chat.lines[0].text, c.shown) << c.why;
+    }
+}
+
 TEST_F(Irc, HeldCommandsFollowTheWelcomeInOrder)
 {
     irc_send("PRIVMSG #zr2 :early");

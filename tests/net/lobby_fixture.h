@@ -199,6 +199,15 @@ protected:
         feed(l, hello(PROGRAM_VERSION, 2, true));
         return l;
     }
+    // The next case of a table: the machine set up afresh as that client, in a network session.
+    Link& fresh_client()
+    {
+        TearDown();
+        SetUp();
+        Link& l = client();
+        multiplayer_game = 1;
+        return l;
+    }
     // Hands the bytes to the connection in blocks cut at pseudo-random places.
     static void feed(Link& l, const std::vector<uint8_t>& bytes, unsigned seed = 1)
     {

@@ -12,6 +12,7 @@
 #include "net/session.h"
 #include "story/story.h"
 #include "platform/memory_socket.h"
+#include "base/file.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
 #include "test_support.h"
@@ -613,23 +614,70 @@ TEST_F(Lobby, NoMoreThanSixteenClientConnections)
     EXPECT_EQ(MultiListNum, MAX_CONNECTIONS);
 }
 
-// A client whose host is lost in the lobby goes to the main menu in one screen change: no
-// screen request is left behind to enter the menu a second time (which would close the box
-// that tells the reason), and none that was waiting is taken after it.
-TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesToTheMenuOnce)
+// What the IRC session sent; nothing is read from it.
+std::string irc_sent;
+class IrcCapture : public GameSocket {
+public:
+    int SendData(int count, const void* bytes) override
+    {
+        irc_sent.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+        return 0;
+    }
+    bool is_connected() const override { return true; }
+    void Close() override {}
+};
+
+// A client whose host is lost in the lobby says so in the lobby's log and goes back where it
+// came from in one screen change: to the IRC lobby, back in its chat channel, when the game was
+// found there, else to the main menu. No screen request is left behind to enter the screen a
+// second time (which would close the box that tells the reason), and none that was waiting is
+// taken after it.
+TEST_F(Lobby, AClientThatLosesItsHostInTheLobbyGoesBackOnce)
 {
-    Link& l = client();
-    current_screen = SCREEN_SETUP;
-    screen_change_pending = 0;
-    requested_screen = SCREEN_STARMAP; // a request some screen left waiting
-    l.connection->on_connection_closed();
-    EXPECT_EQ(current_screen, SCREEN_MAINMENU);
-    EXPECT_EQ(screen_change_pending, 1);
-    EXPECT_EQ(requested_screen, 0) << "the menu would be entered again, or another screen after it";
-    EXPECT_TRUE(disconnect_received);
-    EXPECT_EQ(disconnect_reason, DISCONNECT_LOBBY_LOST);
-    current_screen = 0;
-    screen_change_pending = 0;
+    struct Case {
+        const char* why;
+        bool via_irc;
+        int screen;
+        const char* irc_sends;
+    } cases[] = {
+        {"from the main menu", false, SCREEN_MAINMENU, ""},
+        {"from the IRC lobby", true, SCREEN_IRC, "JOIN #zr2\r\n"},
+    };
+    clear_text_table();
+    TextTable[14][5][3] = "Host gone.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Link& l = fresh_client();
+        session_active = 1;
+        lobby_log.clear();
+        irc_sent.clear();
+        irc_open_session(std::make_unique<IrcCapture>());
+        irc_registered = 1;
+        irc_copy_field(irc_channel, "#zr2");
+        via_irc_lobby = c.via_irc;
+        current_screen = SCREEN_SETUP;
+        screen_change_pending = 0;
+        requested_screen = SCREEN_STARMAP; // a request some screen left waiting
+        l.connection->on_connection_closed();
+        EXPECT_EQ(current_screen, c.screen);
+        EXPECT_EQ(screen_change_pending, 1);
+        EXPECT_EQ(requested_screen, 0) << "the screen would be entered again, or another screen after it";
+        EXPECT_TRUE(disconnect_received);
+        EXPECT_EQ(disconnect_reason, DISCONNECT_LOBBY_LOST);
+        ASSERT_FALSE(lobby_log.empty());
+        EXPECT_EQ(lobby_log.back().text, "Host gone.");
+        EXPECT_EQ(lobby_log.back().colour, 1);
+        EXPECT_EQ(session_active, 0) << "the session was left";
+        EXPECT_EQ(irc_sent, c.irc_sends);
+        EXPECT_NE(irc_session, nullptr) << "the IRC connection stays";
+        irc_registered = 0;
+        delete irc_session;
+        irc_session = nullptr;
+        via_irc_lobby = 0;
+        current_screen = 0;
+        screen_change_pending = 0;
+    }
+    clear_text_table();
 }
 
 // A message of a negative length is the program's own fault: it ends with the assertion
@@ -661,10 +709,7 @@ TEST_F(Lobby, ALeaveGoesBackToTheIrcLobbyOrTheMainMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        TearDown();
-        SetUp();
-        Link& l = client();
-        multiplayer_game = 1;
+        Link& l = fresh_client();
         via_irc_lobby = c.via_irc;
         current_screen = SCREEN_SETUP;
         screen_change_pending = 0;

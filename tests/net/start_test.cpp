@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include "../gamestate/sample_folder.h"
+#include "empire/diplomac.h"
 #include "gamestate/calendar.h"
+#include "info/messages.h"
 #include "gamestate/lockstep.h"
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
@@ -347,6 +349,50 @@ TEST_F(Start, AJoiningMachineTakesTheHostsGameAndRefusesABrokenOne)
             EXPECT_EQ(disconnect_reason, DISCONNECT_INVALID_FROM_HOST);
         }
     }
+}
+
+// The snapshot carries the host's own view of the game: its message queue and its diplomacy
+// contacts (one of them naming the joiner's empire). The joiner starts its own: no message, a
+// contact for each empire it has met, none for itself; the shared tables stay the host's.
+TEST_F(Start, AJoiningMachineStartsItsOwnMessagesAndContacts)
+{
+    running_game(4711);
+    run_simulation_ticks(20, nullptr);
+    BirodalomIsmeri[3][2] = BirodalomIsmeri[2][3] = 1;
+    BirodalomIsmeri[3][1] = BirodalomIsmeri[1][3] = 0;
+    reset_local_diplomacy();
+    get_or_add_contact(2, 0);
+    get_or_add_contact(3, 0);
+    ASSERT_EQ(diplomacy_contact_count, 2);
+    message_count = 1;
+    message_queue_records[0] = MessageRecord{};
+    message_queue_records[0].id = 26;
+    UnansweredMessage waiting{};
+    waiting.open = 1;
+    waiting.message.kitol2 = 2;
+    waiting.message.kinek = 3;
+    waiting.message.tipus = 1;
+    unanswered_messages[2][3] = waiting;
+    const uint64_t hosts = shared_state_hash();
+    const std::vector<uint8_t> block = pack_game_state(3);
+    game_running = 0;
+    lockstep_active = 0;
+    TearDown();
+    SetUp();
+
+    Link& l = client();
+    StartRejoinMode = 1;
+    lobby_start_seed = 99;
+    feed(l, lobby_wire(LOBBY_GAME_STATE, static_cast<int32_t>(block.size()), 0, block));
+    ASSERT_TRUE(game_running);
+    ASSERT_EQ(EN, 3);
+    EXPECT_EQ(message_count, 0) << "the host's messages are not the joiner's";
+    std::vector<int> contacts;
+    for (int i = 0; i < diplomacy_contact_count; ++i) contacts.push_back(diplomacy_contacts[i].empire);
+    EXPECT_EQ(contacts, std::vector<int>{2}) << "one contact per empire met, none for itself";
+    EXPECT_EQ(unanswered_messages[2][3].open, 1) << "what waits for an answer is shared";
+    EXPECT_EQ(shared_state_hash(), hosts);
+    unanswered_messages[2][3] = UnansweredMessage{};
 }
 
 } // namespace

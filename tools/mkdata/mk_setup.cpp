@@ -67,7 +67,7 @@ MKDATA_WRITER("set-up screen", 100)
                  {12, "Start the game when everybody is ready"}});
     add_entries(14, 2, {{1, "20 planets"}, {2, "40 planets"}, {3, "60 planets"}, {4, "80 planets"}});
     add_entries(14, 3, {{1, "Normal"}, {2, "Fast"}});
-    add_entries(14, 5, {{1, "Starting story"}, {2, "Host"}, {4, "START"}, {5, "BACK"}, {6, "READY"}});
+    add_entries(14, 5, {{1, "Starting story"}, {2, "Host"}, {3, "Connection lost."}, {4, "START"}, {5, "BACK"}, {6, "READY"}});
     // The main menu's error box: reasons of its own beside the connection layer's, and the host's
     // refusal of a join from an address whose last join did not finish.
     add_entries(18, 4,

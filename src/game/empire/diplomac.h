@@ -272,6 +272,9 @@ void receive_diplomacy_message(int sender, DiplomacyMessage m);
 void receive_diplomacy_reply(int sender, DiplomacyReply r);
 // New game: the contacts emptied and the screen's per-empire values drawn.
 void reset_diplomacy_contacts();
+// Only what is the local player's own (contacts, screen values, the buffers being sent), the
+// shared tables kept: a machine that joins a running game starts its own view afresh.
+void reset_local_diplomacy();
 // The diplomacy blocks of the game-state stream (contacts, screen tables, buffers, granted
 // specials); false when a load failed (nothing is then changed). A memory-form stream that
 // holds no such blocks (written before they existed) leaves an empty diplomacy state.

@@ -409,7 +409,7 @@ bool can_fulfil_pending_message()
     return true;
 }
 
-void reset_diplomacy_contacts()
+void reset_local_diplomacy()
 {
     diplomacy_contact_count = 0;
     for (DiplomacyContact& c : diplomacy_contacts) {
@@ -433,6 +433,11 @@ void reset_diplomacy_contacts()
     diplomacy_screen_value = screen_contact_count = 0;
     std::memset(&outgoing_message, 0, sizeof outgoing_message);
     std::memset(&outgoing_reply, 0, sizeof outgoing_reply);
+}
+
+void reset_diplomacy_contacts()
+{
+    reset_local_diplomacy();
     for (auto& row : unanswered_messages)
         for (UnansweredMessage& u : row) u = UnansweredMessage{};
 }

@@ -91,8 +91,14 @@ int numeric_of(const char* word)
     return value;
 }
 
-// Before registration the rejected nick is the first parameter; after it the second.
-const char* rejected_nick(const IrcMessage& m) { return irc_registered ? m.param(2) : m.param(1); }
+// Before registration the rejected nick is the first parameter; after it the second. Servers
+// that put "*" first for a client without a nick yet name the nick second: that one is shown,
+// not the star.
+const char* rejected_nick(const IrcMessage& m)
+{
+    if (irc_registered) return m.param(2);
+    return std::strcmp(m.param(1), "*") == 0 && m.count > 3 ? m.param(2) : m.param(1);
+}
 
 void handle_welcome()
 {
@@ -197,6 +203,8 @@ void irc_open_session(std::unique_ptr<GameSocket> socket)
     irc_pending_commands.clear();
     irc_nick_counter = 0;
     irc_channel[0] = 0;
+    // Another server, or the same one later: the last connection's players and games are not
+    // known to be there.
     irc_reset_lists();
 }
 
@@ -265,6 +273,9 @@ void irc_send(const std::string& line, bool force)
 void irc_on_receive(int length, const uint8_t* bytes)
 {
     if (length <= 0 || !bytes) return;
+    // Every block is taken, whatever its size: the socket hands over up to 64 KiB at once (a
+    // long NAMES or WHO answer), and dropping a block would lose its lines and glue the halves
+    // of two others into one. Only one line is bounded (IRC_LINE_CAP).
     const size_t size = static_cast<size_t>(length);
     size_t pos = 0;
     if (skip_next_lf && bytes[0] == '\n') pos = 1;

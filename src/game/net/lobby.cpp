@@ -10,6 +10,7 @@
 #include "net/portraits.h"
 #include "net/session.h"
 #include "net/start.h"
+#include "base/file.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
 #include "platform/clock.h"
@@ -692,8 +693,8 @@ void on_player_left_lobby(int who)
         send_lobby_settings();
         return;
     }
+    add_lobby_log_line(get_text(14, 5, 3), 1);
     multi_log("Kapcsolat megszakadt");
-    add_lobby_log_line("Connection lost.", 1);
     if (!disconnect_received) {
         disconnect_received = 1;
         disconnect_reason = DISCONNECT_LOBBY_LOST;
@@ -762,6 +763,14 @@ void wait_for_all_acks()
 void leave_lobby_session()
 {
     multi_log("Leaving the session (reason %d)", disconnect_reason);
+    // A session found in the IRC lobby goes back there, the IRC connection kept. It is left
+    // here and now: a lost host or a refusal can come before the set-up screen was entered,
+    // and its leave step would not run.
+    if (via_irc_lobby) {
+        ExitToIrc();
+        switch_screen_now(SCREEN_IRC);
+        return;
+    }
     ExitToMainScreen();
     switch_screen_now(SCREEN_MAINMENU);
 }

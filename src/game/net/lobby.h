@@ -119,6 +119,7 @@ void pick_computer_player_slots();
 
 // ---- lobby.cpp: leaving ---------------------------------------------------------------
 
-// A client's session ended inside its receive (wrong version, no room, invalid chunk): the
-// connection is closed and deleted later; the main menu shows the reason.
+// A client's session ended inside its receive (wrong version, no room, invalid chunk, the
+// host lost): the connection is closed and deleted later; the player goes back to the IRC
+// lobby when the session was found there, else to the main menu, which shows the reason.
 void leave_lobby_session();

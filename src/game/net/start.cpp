@@ -10,8 +10,10 @@
 #include "gamestate/planets.h"
 #include "gamestate/save.h"
 #include "gamestate/selection.h"
+#include "info/messages.h"
 #include "net/lobby.h"
 #include "net/session.h"
+#include "platform/crt_random.h"
 #include "platform/sock1.h"
 #include "base/routines.h"
 #include "base/screen_state.h"
@@ -112,8 +114,8 @@ void host_start_step()
     if (!answered) return;
     game_log("mindenki visszajelzett");
     game_log("   %d", EN);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    lobby_start_seed = host_start_seed >= 0 ? host_start_seed : std::rand() % 32767;
+    platform::crt_srand(static_cast<uint32_t>(std::time(nullptr)));
+    lobby_start_seed = host_start_seed >= 0 ? host_start_seed : platform::crt_rand() % 32767;
     send_lobby_settings();
     Newgame_send(LOBBY_START, 0, 4, &lobby_start_seed, -1);
     MultiStartGame(false);
@@ -157,6 +159,8 @@ void start_from_seed(int32_t seed)
 void send_game_state_to_joining_client()
 {
     int slot = MultiPlayer_ClientJoinNo;
+    // A join released meanwhile (its player gone or dropped) leaves nothing to send: logged,
+    // never fatal, so the game goes on without it.
     if (!SuperVisor || slot < 1 || slot > MAX_PLAYER_EMPIRES) {
         multi_log("send_game_state_to_joining_client: no join under way (%d)", slot);
         MultiPlayer_ClientJoinNo = 0;
@@ -190,7 +194,11 @@ bool take_join_snapshot(const std::vector<uint8_t>& body)
         leave_lobby_session();
         return false;
     }
+    // The snapshot holds the host's own view (its message queue, its diplomacy contacts): the
+    // joiner starts its own. The shared diplomacy tables the snapshot carried stay.
     clear_message_line();
+    reset_messages_for_new_game();
+    reset_local_diplomacy();
     for (int k = 1; k <= player_count(); ++k)
         if (k != EN && EN >= 1 && EN <= MAX_EMPIRES && BirodalomIsmeri[EN][k]) get_or_add_contact(k, 0);
     for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)

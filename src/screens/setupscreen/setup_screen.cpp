@@ -280,7 +280,8 @@ void leave_start_screen()
     if (current_sprite_table == setup_sprites) current_sprite_table = nullptr;
     StartNowStarting = 0;
     if (target == SCREEN_MAINMENU) ExitToMainScreen();
-    if (target == SCREEN_IRC) ExitToIrc();
+    // A session that left on its own (its host lost) has done this already.
+    if (target == SCREEN_IRC && session_active) ExitToIrc();
 }
 
 void register_setup_screen()
