@@ -760,12 +760,15 @@ void prepare_host_takeover(bool alone, int lost_host)
     for (int t = oldest; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
         TickRecord* r = record_in_slot(t);
         if (!r) continue;
-        // Alone, what this machine holds is the whole tick; otherwise a tick it already has
-        // complete goes to the others whole, as they may lack the old host's part of it.
-        if (alone && t >= Multi_ido) r->ready = 1;
+        // A tick it already has complete goes to the others whole, as they may lack the old
+        // host's part of it.
         if (!alone && r->ready) r->full = 1;
     }
     for (int e = 0; e <= player_count(); ++e) datasend_lasts[e] = oldest - 1;
+    // Alone, a tick is complete as a host's is: with this machine's own packet, which it may not
+    // have sent yet, and the old host's, until the tick that takes the old host out (its part as
+    // it came, an empty packet where none came). What the old host sent is then no tick whole.
+    if (alone) datarecv_lasts[0] = 0;
     // The players' silence and waits are counted from the change of host on: as a client this
     // machine never heard from them.
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) hear_from(e);

@@ -255,8 +255,8 @@ void kick_player(int e, int reason);
 void player_connection_lost(int client_id);
 // This machine becomes the host of a running game: resending starts 5 ticks back (the
 // oldest tick another machine may still lack) and the players' silence is counted from now.
-// `alone`: nobody else plays, so the ticks it holds are complete; otherwise the ticks it has
-// complete are sent whole. `lost_host`: the empire of the host that was lost.
+// `alone`: nobody else plays (the old host is then taken out by drop_player); otherwise the
+// ticks it has complete are sent whole. `lost_host`: the empire of the host that was lost.
 void prepare_host_takeover(bool alone, int lost_host);
 // The lost host may have sent a tick whole to one machine and not to this one: the machine
 // that ran it holds the lost host's commands, which this machine would replace by nothing. The
