@@ -37,6 +37,9 @@ extern uint8_t lockstep_active;
 extern uint8_t lockstep_wait;
 extern uint8_t slow_player_wait;
 extern int32_t tick_data_arrived;
+// Set when the players a wait may be for changed (one taken out, a join let go, the session
+// lost): the next lockstep step starts its wait again, for the players still awaited.
+extern uint8_t lockstep_recheck;
 
 extern int32_t EN;                                         // the local empire
 extern uint8_t SuperVisor;                                 // this machine hosts (a single-player machine hosts itself)

@@ -573,6 +573,7 @@ void host_loss_failed()
 {
     sys_log("Kapcsolat megszakadt");
     sys_log("   %d", 0);
+    lockstep_recheck = 1;
     switch_screen_now(SCREEN_MAINMENU);
     session_active = 0;
     ExitToMainScreen();
