@@ -698,7 +698,9 @@ void reopen_client_listener()
     close_listening_socket();
 }
 
-// An attempt at a new host that failed: its connection goes, and so does its closing.
+// An attempt at a new host that failed: its connection goes, and so does its closing. This
+// machine's 5201 listener stays open: once the candidates before it are given up, it may be the
+// one the others reconnect to.
 void drop_new_host_connection()
 {
     close_info_socket(0);
