@@ -126,20 +126,13 @@ TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
     EXPECT_TRUE(has_line(game.results[2].output, "empire 1 computer 1 ")) << game.results[2].output;
     EXPECT_TRUE(has_line(game.results[2].output, "empire 2 computer 0 ")) << game.results[2].output;
 
-    // The client plays the old host's empire from when it finds the host gone. On a busy
-    // machine that can be before it ran the last few ticks it holds of the host's, which the
-    // host ran with its player: from then on the client's game is its own.
-    const long long took_over = nettest::game_time_of(game.log(2, "prglog.!"), "Server leaving the game: 1 ");
-    ASSERT_GT(took_over, 0) << game.log_tail(2);
+    // The client takes the old host's empire out past the ticks the host ran: every day and
+    // every draw and payment of the host's are the client's.
     std::vector<std::string> days1 = game.day_lines(1), days2 = game.day_lines(2);
     EXPECT_EQ(days2.size(), 480u) << "the client played all 1500 ticks";
-    // A day's line holds the ticks before its day's first: those of a day that ends by the
-    // take-over are the host's own.
-    while (!days1.empty() && (std::atoll(days1.back().c_str() + 4) + 1) * GAME_TIME_PER_DAY > took_over)
-        days1.pop_back();
     EXPECT_GE(days1.size(), 150u);
     expect_prefix(days1, days2, "the host's days");
-    std::vector<std::string> draws1 = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett", took_over);
+    std::vector<std::string> draws1 = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett");
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
     EXPECT_GT(draws1.size(), 4000u);
     EXPECT_GT(draws2.size(), draws1.size());
@@ -190,6 +183,7 @@ TEST_P(HostLeavesAhead, ThePlayersGoOnInStep)
     if (leave.defeated) {
         // The host's empire was defeated and its machine left the game.
         EXPECT_NE(game.log(1, "multilog.!").find("Leaving the game: 1,"), std::string::npos) << game.log_tail(1);
+        EXPECT_TRUE(has_line(game.results[1].output, "simrun: empire 1 was defeated")) << game.results[1].output;
         EXPECT_NE(game.results[1].output.find("the network game ended at tick"), std::string::npos)
             << game.results[1].output;
         EXPECT_FALSE(has_line(output2, "empire 1 ")) << "empire 1 lives on: " << output2;

@@ -65,7 +65,8 @@
 // line of the lobby log. --empire-loses E T takes every planet and fleet of empire E away at
 // lockstep tick T (before that tick's game step), as a lost war would: every machine of the game
 // is given the same option, and the game's own rules then defeat E some days later (the machine
-// whose own empire that is leaves the game then, as a defeated player's does).
+// whose own empire that is leaves the game then, as a defeated player's does). A machine whose
+// empire was defeated says "simrun: empire <e> was defeated" before the game's end.
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
@@ -466,6 +467,9 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
         }
         net_frame(plan);
         if (!game_running || !multiplayer_game) {
+            // A defeated empire's machine leaves the game as its player's program does.
+            if (EN >= 1 && EN <= MAX_EMPIRES && !BirodalomEl[EN])
+                std::fprintf(stderr, "simrun: empire %d was defeated\n", EN);
             std::fprintf(stderr, "simrun: the network game ended at tick %d\n", run);
             return 1;
         }
