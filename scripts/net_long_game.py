@@ -44,6 +44,7 @@ honest machine got to its end: the last tick, its planned leave, or its empire's
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -144,7 +145,10 @@ class Machine:
             return f.read()
 
     def defeated(self):
-        # A machine leaves the game on its own only when its empire is defeated.
+        # A machine leaves the game on its own only when its empire is defeated. simrun says
+        # so (its log may have reached its bound by then).
+        if re.search(r"^simrun: empire \d+ was defeated$", self.report(), re.M):
+            return True
         try:
             with open(os.path.join(self.folder, "multilog.!"), errors="replace") as f:
                 return "Leaving the game: " in f.read()

@@ -94,27 +94,40 @@ std::string joiner_script(const Gates& gate)
            "60000 close\n";
 }
 
-// The right end of the newest status line in red (colour 6) where the star map shows the
-// lines, below the top bar and above the map's markers: the lowest line of red text there.
-// -1 when there is none.
+// Red text (colour 6) where the star map shows the status lines, below the top bar and above
+// the map's markers.
+bool status_red(const std::string& bmp, int x, int y)
+{
+    const uint32_t c = shot_pixel(bmp, x, y);
+    return int(c >> 16 & 255) > 150 && int(c >> 8 & 255) < 100 && int(c & 255) < 100;
+}
+
+// The right end of the newest status line in red: the lowest line of red text there. -1 when
+// there is none.
 int last_status_line_end(const std::string& bmp)
 {
-    auto red = [&](int x, int y) {
-        const uint32_t c = shot_pixel(bmp, x, y);
-        return int(c >> 16 & 255) > 150 && int(c >> 8 & 255) < 100 && int(c & 255) < 100;
-    };
     for (int bottom = 199; bottom >= 30; --bottom) {
         int lit = 0;
-        for (int x = 15; x < 630; ++x) lit += red(x, bottom);
+        for (int x = 15; x < 630; ++x) lit += status_red(bmp, x, bottom);
         if (lit < 3) continue;
         // The line's band: its text is 8 pixels high.
         int end = -1;
         for (int y = bottom - 8; y <= bottom; ++y)
             for (int x = 15; x < 630; ++x)
-                if (red(x, y)) end = std::max(end, x);
+                if (status_red(bmp, x, y)) end = std::max(end, x);
         return end;
     }
     return -1;
+}
+
+// The right end of the widest status line in red; -1 when there is none.
+int widest_status_line_end(const std::string& bmp)
+{
+    int end = -1;
+    for (int y = 30; y <= 199; ++y)
+        for (int x = 15; x < 630; ++x)
+            if (status_red(bmp, x, y)) end = std::max(end, x);
+    return end;
 }
 
 // What two programs said, for a failing check.
@@ -241,7 +254,9 @@ TEST(SetupEndToEnd, HostAndJoinerMeetChatAndStartOneGame)
     // Told on screen, a second after the host left: "Player (server) left the game, now you
     // are the only one in." (some 350 pixels of red text).
     const std::string told = read_file(joiner.game + "/grab001.bmp");
-    EXPECT_GE(last_status_line_end(told), 300) << "no line says the host left: " << last_status_line_end(told);
+    // (The player's "left the game." of the command that takes the host's empire out may come
+    // after it.)
+    EXPECT_GE(widest_status_line_end(told), 300) << "no line says the host left: " << widest_status_line_end(told);
     const std::string picture = read_file(host.game + "/grab000.bmp");
     // The pictures and both machines' logs, for a look (a developer's setting).
     if (const char* keep = std::getenv("OT2_KEEP_GRAB")) {

@@ -20,7 +20,7 @@ namespace {
 
 struct Machine {
     int32_t multi_ido = 0, mg_ido = 0, last_sent = 0;
-    uint8_t running = 0, multiplayer = 0, active = 0, wait = 0, slow = 0;
+    uint8_t running = 0, multiplayer = 0, active = 0, wait = 0, slow = 0, recheck = 0;
     int32_t arrived = 0;
     int32_t en = 1;
     uint8_t supervisor = 0;
@@ -67,6 +67,7 @@ void swap_state(Machine& m)
     std::swap(lockstep_active, m.active);
     std::swap(lockstep_wait, m.wait);
     std::swap(slow_player_wait, m.slow);
+    std::swap(lockstep_recheck, m.recheck);
     std::swap(tick_data_arrived, m.arrived);
     std::swap(EN, m.en);
     std::swap(SuperVisor, m.supervisor);
@@ -415,6 +416,25 @@ TEST_F(Exchange, HostNoticesReachTheClients)
     EXPECT_EQ(a.wvector[3], 1);
     EXPECT_EQ(a.wvector[2], 0);
     EXPECT_TRUE(a.wvalid);
+}
+
+// A player whose line breaks while the host waits for it and another is no longer awaited: the
+// host's next step waits for the other alone (its wait screen and the players' name it).
+TEST_F(Exchange, APlayerTakenOutDuringAWaitIsAwaitedNoMore)
+{
+    for (int i = 0; i < 16; ++i) round();
+    for (int i = 0; i < 10; ++i) round({&host}); // both players silent
+    ASSERT_TRUE(host.wait);
+    ASSERT_EQ(host.wstring, "Anna, Bela");
+    {
+        Inside in(host);
+        player_connection_lost(2);
+    }
+    pass(host, false);
+    EXPECT_TRUE(host.wait);
+    EXPECT_EQ(host.wstring, "Anna");
+    EXPECT_EQ(host.wvector[2], 1);
+    EXPECT_EQ(host.wvector[3], 0);
 }
 
 TEST(ClientClock, PacesByTheHostsLead)

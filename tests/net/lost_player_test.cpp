@@ -32,6 +32,7 @@ protected:
         new_data.osszhossz = 0;
         new_data.data.clear();
         MultiPlayer_JoinLock = MultiPlayer_JoinLockUnlocked = MultiPlayer_ClientJoinNo = 0;
+        lockstep_recheck = 0;
     }
     void TearDown() override
     {
@@ -84,6 +85,7 @@ TEST_F(LostPlayer, TheHostTakesALostPlayerOutOrReleasesAJoinAtOnce)
     };
     for (const auto& c : cases) {
         SetUp();
+        lstest::LogToTempDir log;
         // A joiner (client 5) is taking empire 4.
         Link& joiner = make_link();
         add_host_connection(joiner.connection.get());
@@ -101,6 +103,9 @@ TEST_F(LostPlayer, TheHostTakesALostPlayerOutOrReleasesAJoinAtOnce)
         hang_up(lost);
 
         EXPECT_TRUE(lost.connection->marked_for_deletion) << c.what;
+        EXPECT_TRUE(log.contains("multilog.!", "MultiPlayer::OnCloseSocket() called")) << c.what;
+        // Whatever the lockstep waits for, it looks again.
+        EXPECT_EQ(lockstep_recheck, 1) << c.what;
         EXPECT_EQ(players_left(), c.left) << c.what;
         for (int e = 2; e <= 3; ++e) {
             const bool out = std::find(c.left.begin(), c.left.end(), e) != c.left.end();

@@ -126,25 +126,105 @@ TEST(NetNamespaces, AClientLeftAloneGoesOnWithTheHostsEmpireAsAComputer)
     EXPECT_TRUE(has_line(game.results[2].output, "empire 1 computer 1 ")) << game.results[2].output;
     EXPECT_TRUE(has_line(game.results[2].output, "empire 2 computer 0 ")) << game.results[2].output;
 
-    // The client plays the old host's empire from when it finds the host gone. On a busy
-    // machine that can be before it ran the last few ticks it holds of the host's, which the
-    // host ran with its player: from then on the client's game is its own.
-    const long long took_over = nettest::game_time_of(game.log(2, "prglog.!"), "Server leaving the game: 1 ");
-    ASSERT_GT(took_over, 0) << game.log_tail(2);
+    // The client takes the old host's empire out past the ticks the host ran: every day and
+    // every draw and payment of the host's are the client's.
     std::vector<std::string> days1 = game.day_lines(1), days2 = game.day_lines(2);
     EXPECT_EQ(days2.size(), 480u) << "the client played all 1500 ticks";
-    // A day's line holds the ticks before its day's first: those of a day that ends by the
-    // take-over are the host's own.
-    while (!days1.empty() && (std::atoll(days1.back().c_str() + 4) + 1) * GAME_TIME_PER_DAY > took_over)
-        days1.pop_back();
     EXPECT_GE(days1.size(), 150u);
     expect_prefix(days1, days2, "the host's days");
-    std::vector<std::string> draws1 = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett", took_over);
+    std::vector<std::string> draws1 = draws_and_money(game.log(1, "prglog.!"), "mindenki visszajelzett");
     std::vector<std::string> draws2 = draws_and_money(game.log(2, "prglog.!"), "START!");
     EXPECT_GT(draws1.size(), 4000u);
     EXPECT_GT(draws2.size(), draws1.size());
     expect_prefix(draws1, draws2, "the host's draws and payments");
 }
+
+// How the host of a running game leaves while it runs a few ticks ahead of its one player.
+struct HostLeaves {
+    const char* name;
+    std::vector<std::string> options; // every machine's (the host's own too)
+    std::vector<std::string> host_options;
+    bool defeated; // its empire is defeated; otherwise the host is gone without a word
+};
+
+class HostLeavesAhead : public ::testing::TestWithParam<HostLeaves> {};
+
+// The host leaves at about tick 620, and its one player, left alone, hosts. That player runs at
+// a slower pace than the host, so the host runs up to the ticks it has of it, a few ahead: the
+// player takes the host's empire out past them. A third player, who left at tick 300, joins
+// again afterwards. Every day a machine wrote is the day the machine that played on to the end
+// wrote.
+TEST_P(HostLeavesAhead, ThePlayersGoOnInStep)
+{
+    NEED_NAMESPACES();
+    const HostLeaves leave = GetParam();
+    Game game(3);
+    ASSERT_EQ(game.subnet.error(), "");
+    auto with = [&](std::vector<std::string> options, const char* tick_ms) {
+        options.insert(options.end(), leave.options.begin(), leave.options.end());
+        options.insert(options.end(), {"--unlock-join", "--tick-ms", tick_ms});
+        return options;
+    };
+    const std::string again_days = game.dir.file("m3.again.days");
+    ot2test::ProcessResult again;
+    game.play(1500, {{}, with(leave.host_options, "5"), with({}, "20"), with({"--exit-at-tick", "300"}, "5")}, [&] {
+        if (!game.wait_for_log(2, "Reconnect has no meaning.")) return;
+        std::vector<std::string> argv = game.simrun_argv(3, 400, {"--net-join", "10.77.0.2"});
+        argv.insert(argv.end(), {"--day-hashes", again_days});
+        ot2test::wait_until(
+            [&] {
+                again = ot2test::run_process(argv, game.dir.path());
+                return again.output.find("cannot connect") == std::string::npos;
+            },
+            WAIT_LIMIT_S);
+    });
+
+    const std::string& output2 = game.results[2].output;
+    if (leave.defeated) {
+        // The host's empire was defeated and its machine left the game.
+        EXPECT_NE(game.log(1, "multilog.!").find("Leaving the game: 1,"), std::string::npos) << game.log_tail(1);
+        EXPECT_TRUE(has_line(game.results[1].output, "simrun: empire 1 was defeated")) << game.results[1].output;
+        EXPECT_NE(game.results[1].output.find("the network game ended at tick"), std::string::npos)
+            << game.results[1].output;
+        EXPECT_FALSE(has_line(output2, "empire 1 ")) << "empire 1 lives on: " << output2;
+    } else {
+        EXPECT_EQ(game.results[1].exit_code, 0) << game.results[1].output;
+        EXPECT_TRUE(has_line(output2, "empire 1 computer 1 ")) << output2;
+    }
+    ASSERT_EQ(game.results[2].exit_code, 0) << output2 << game.log_tail(2);
+    ASSERT_EQ(again.exit_code, 0) << again.output << game.log_tail(3);
+    // Out went player 3, the host and player 3 again, at the end of its run.
+    EXPECT_TRUE(has_line(output2, "net host_changes 1 reconnects 0 players_left 3 joins 1")) << output2;
+    EXPECT_TRUE(has_line(output2, "empire 2 computer 0 ")) << output2;
+
+    // Alone, the player waits for nobody, and every packet of its own goes into its tick.
+    const std::string log2 = game.log(2, "multilog.!");
+    const size_t alone = log2.find("Reconnect has no meaning.");
+    ASSERT_NE(alone, std::string::npos) << game.log_tail(2);
+    const std::vector<std::string> after = lines_of(log2.substr(alone));
+    EXPECT_EQ(log2.find("Waiting for: Host", alone), std::string::npos) << game.log_tail(2);
+    for (size_t i = 0; i + 1 < after.size(); ++i) {
+        const bool own = after[i].rfind("Receive Game Data: ", 0) == 0 && after[i].find(" (from 2)") != std::string::npos;
+        EXPECT_FALSE(own && after[i + 1] == "RGD: Receiving GameData to full buffer!") << after[i] << ": its own packet dropped";
+    }
+
+    const std::vector<std::string> days2 = game.day_lines(2), days1 = game.day_lines(1);
+    EXPECT_EQ(days2.size(), 480u) << "1500 ticks are 480 game days";
+    EXPECT_GE(days1.size(), 192u) << "the host's days up to its leave";
+    expect_prefix(days1, days2, "the host's days");
+    expect_prefix(game.day_lines(3), days2, "the days of the player who left");
+    expect_days_within(lines_of(ot2test::read_file(again_days)), days2, 100, "the player who joined again");
+}
+
+void PrintTo(const HostLeaves& leave, std::ostream* out) { *out << leave.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    NetNamespaces, HostLeavesAhead,
+    ::testing::Values(
+        // Its empire loses everything at tick 600 and the game defeats it some days later.
+        HostLeaves{"ItsEmpireDefeated", {"--empire-loses", "1", "600"}, {}, true},
+        HostLeaves{"GoneWithoutAWord", {}, {"--exit-at-tick", "620"}, false}),
+    [](const ::testing::TestParamInfo<HostLeaves>& info) { return std::string(info.param.name); });
 
 // A machine at a player's own address that claims that player's id at the new host first,
 // without an answer from the secret the old host gave the player, is refused; the player

@@ -62,7 +62,11 @@
 // ends the process at tick T without a goodbye; --day-hashes FILE writes one
 // "day <d> hash <h>" line of the shared state per game day. After the other report lines come
 // "net host_changes <n> reconnects <n> players_left <n> joins <n>" and one "lobby <line>" per
-// line of the lobby log.
+// line of the lobby log. --empire-loses E T takes every planet and fleet of empire E away at
+// lockstep tick T (before that tick's game step), as a lost war would: every machine of the game
+// is given the same option, and the game's own rules then defeat E some days later (the machine
+// whose own empire that is leaves the game then, as a defeated player's does). A machine whose
+// empire was defeated says "simrun: empire <e> was defeated" before the game's end.
 //
 // A command file holds one command a line: "<tick> <type> <empire> <field>..." where a field
 // is an int ("12"), a float ("3.5" or "f:3"), or a text ("s:hello"); "#" starts a comment.
@@ -123,8 +127,8 @@ int usage()
         "usage: simrun --seed S --players P --planets N --ticks T [--start-mode M] [--tech-level L] "
         "[--commands FILE] [--save-at T FILE] [--data DIR] [--all-computer]\n       simrun --load FILE --ticks T [--commands FILE] "
         "[--save-at T FILE] [--data DIR]\n       simrun --net-host PLAYERS --ticks T [--planets N] [--unlock-join] "
-        "[--tick-ms MS] [--exit-at-tick T] [--seed S] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
-        "[--slot S] [--exit-at-tick T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
+        "[--tick-ms MS] [--exit-at-tick T] [--empire-loses E T] [--seed S] [--day-hashes FILE] [--data DIR]\n       simrun --net-join ADDRESS --ticks T "
+        "[--slot S] [--exit-at-tick T] [--empire-loses E T] [--day-hashes FILE] [--data DIR]\n       simrun --campaign C --seed S --ticks T [--difficulty D] "
         "[--storyline P] [--storymap M] [--story-answers FILE] [--commands FILE] [--save-at T FILE] [--data DIR]\n"
         "       simrun --scenario FILE --seed S --ticks T [--story-answers FILE] [--commands FILE] [--save-at T FILE] "
         "[--data DIR]\n");
@@ -253,6 +257,7 @@ struct NetPlan {
     int exit_at_tick = -1;
     std::string day_hashes;
     int planets = 0; // the host's galaxy size; 0 the lobby's default
+    int losing_empire = 0, losing_tick = -1; // --empire-loses
     bool active() const { return host_players > 0 || !join_address.empty(); }
 };
 
@@ -292,6 +297,17 @@ void net_frame(const NetPlan& plan)
 }
 
 void idle_briefly() { ::poll(nullptr, 0, 1); }
+
+// --empire-loses: the empire's planets go neutral and its fleets are disbanded, on every machine
+// at the same point of the game.
+void take_everything_of(int empire)
+{
+    multi_log("simrun: empire %d loses its planets and fleets at %d", empire, Multi_ido);
+    for (int p = 1; p <= HanyBolygo && p < PLANET_TABLE_SIZE; ++p)
+        if (Bolygok[p].pTulaj == empire) BolygoElfoglal(p, 0);
+    for (int f = 1; f <= FleetCount; ++f)
+        if (fleet_in_use(f) && Flottak[f].fTulaj == empire) remove_fleet_units(f);
+}
 
 int humans_in_lobby()
 {
@@ -451,6 +467,9 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
         }
         net_frame(plan);
         if (!game_running || !multiplayer_game) {
+            // A defeated empire's machine leaves the game as its player's program does.
+            if (EN >= 1 && EN <= MAX_EMPIRES && !BirodalomEl[EN])
+                std::fprintf(stderr, "simrun: empire %d was defeated\n", EN);
             std::fprintf(stderr, "simrun: the network game ended at tick %d\n", run);
             return 1;
         }
@@ -480,6 +499,7 @@ int run_network_game(const NetPlan& plan, int ticks, const std::string& data_dir
             continue;
         }
         write_day();
+        if (Multi_ido == plan.losing_tick && plan.losing_empire) take_everything_of(plan.losing_empire);
         std::vector<ColonyVoyage> voyages = colony_voyages();
         game_tick();
         count_colonies(voyages);
@@ -734,6 +754,12 @@ int main(int argc, char** argv)
         }
         if (arg == "--day-hashes") {
             net.day_hashes = value;
+            continue;
+        }
+        if (arg == "--empire-loses") {
+            if (i + 1 >= argc || !parse_int(value, 1, MAX_PLAYER_EMPIRES, net.losing_empire) ||
+                !parse_int(argv[++i], 0, 100000000, net.losing_tick))
+                return usage();
             continue;
         }
         if (arg == "--seed") {

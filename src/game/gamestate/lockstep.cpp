@@ -38,6 +38,7 @@ uint8_t lockstep_active = 0;
 uint8_t lockstep_wait = 0;
 uint8_t slow_player_wait = 0;
 int32_t tick_data_arrived = 0;
+uint8_t lockstep_recheck = 0;
 
 int32_t EN = 1;
 uint8_t SuperVisor = 0;
@@ -365,6 +366,7 @@ void start_wait()
 void reset_wait_and_join()
 {
     lockstep_wait = 0;
+    lockstep_recheck = 0;
     slow_player_wait = 0;
     tick_data_arrived = 0;
     wait_start_time = 0;
@@ -746,6 +748,7 @@ void player_connection_lost(int client_id)
         multi_log("Player %d (%s) leaving the game.", e, player_name(e));
     }
     HandleSendFullData();
+    lockstep_recheck = 1;
 }
 
 void prepare_host_takeover(bool alone, int lost_host)
@@ -760,12 +763,15 @@ void prepare_host_takeover(bool alone, int lost_host)
     for (int t = oldest; t <= Multi_ido + NETWORK_SEND_AHEAD; ++t) {
         TickRecord* r = record_in_slot(t);
         if (!r) continue;
-        // Alone, what this machine holds is the whole tick; otherwise a tick it already has
-        // complete goes to the others whole, as they may lack the old host's part of it.
-        if (alone && t >= Multi_ido) r->ready = 1;
+        // A tick it already has complete goes to the others whole, as they may lack the old
+        // host's part of it.
         if (!alone && r->ready) r->full = 1;
     }
     for (int e = 0; e <= player_count(); ++e) datasend_lasts[e] = oldest - 1;
+    // Alone, a tick is complete as a host's is: with this machine's own packet, which it may not
+    // have sent yet, and the old host's, until the tick that takes the old host out (its part as
+    // it came, an empty packet where none came). What the old host sent is then no tick whole.
+    if (alone) datarecv_lasts[0] = 0;
     // The players' silence and waits are counted from the change of host on: as a client this
     // machine never heard from them.
     for (int e = 0; e <= MAX_PLAYER_EMPIRES; ++e) hear_from(e);
@@ -1398,7 +1404,7 @@ void run_lockstep_step()
         free_slot(ahead);
     }
     bool ready = check_tick_arrived(Multi_ido);
-    if (lockstep_wait && tick_data_arrived == 0 && !ready) {
+    if (lockstep_wait && tick_data_arrived == 0 && !ready && !lockstep_recheck) {
         if (is_network_host()) {
             watch_player_waits(true);
             drop_silent_players();
@@ -1418,6 +1424,7 @@ void run_lockstep_step()
         if (wait_lines.write) multi_log("Returning - no change");
         return;
     }
+    lockstep_recheck = 0;
     slow_player_wait = 0;
     const bool waits = Multi_ido >= FIRST_GAME_TICK + NETWORK_SEND_AHEAD && !ready;
     if (is_network_host()) watch_player_waits(waits);

@@ -37,9 +37,9 @@ extern uint8_t lockstep_active;
 extern uint8_t lockstep_wait;
 extern uint8_t slow_player_wait;
 extern int32_t tick_data_arrived;
-// The network layer's name for the same flag: set, the wait under way starts again at the next
-// step (the wait text goes out anew, its time limit restarts).
-inline int32_t& lockstep_recheck = tick_data_arrived;
+// Set when the players a wait may be for changed (one taken out, a join let go, the session
+// lost): the next lockstep step starts its wait again, for the players still awaited.
+extern uint8_t lockstep_recheck;
 
 extern int32_t EN;                                         // the local empire
 extern uint8_t SuperVisor;                                 // this machine hosts (a single-player machine hosts itself)
@@ -258,8 +258,8 @@ void kick_player(int e, int reason);
 void player_connection_lost(int client_id);
 // This machine becomes the host of a running game: resending starts 5 ticks back (the
 // oldest tick another machine may still lack) and the players' silence is counted from now.
-// `alone`: nobody else plays, so the ticks it holds are complete; otherwise the ticks it has
-// complete are sent whole. `lost_host`: the empire of the host that was lost.
+// `alone`: nobody else plays (the old host is then taken out by drop_player); otherwise the
+// ticks it has complete are sent whole. `lost_host`: the empire of the host that was lost.
 void prepare_host_takeover(bool alone, int lost_host);
 // The lost host may have sent a tick whole to one machine and not to this one: the machine
 // that ran it holds the lost host's commands, which this machine would replace by nothing. The

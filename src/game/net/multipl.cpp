@@ -61,13 +61,20 @@ void MultiPlayer::on_connection_closed()
     QuietScope quiet_scope(quiet);
     multi_log("Connection closed: my_id=%d", my_id);
     closed = true;
+    auto log_close = [] {
+        multi_log("MultiPlayer::OnCloseSocket() called");
+        dump_multiplayer_info();
+    };
     if (multiplayer_game && game_running && host_side()) {
+        log_close();
         marked_for_deletion = 1;
         return player_connection_lost(my_id);
     }
+    // The change of host logs the close when it runs.
     if (multiplayer_game && game_running && !SuperVisor && this == MultiServer) return on_host_lost(this);
     if (!multiplayer_game || game_running) return;
     // Lost in the lobby: the host frees the player's slot, a client leaves the session.
+    log_close();
     marked_for_deletion = 1;
     on_player_left_lobby(SuperVisor ? my_id : 0);
 }

@@ -580,6 +580,7 @@ void host_loss_failed()
 {
     sys_log("Kapcsolat megszakadt");
     sys_log("   %d", 0);
+    lockstep_recheck = 1;
     switch_screen_now(SCREEN_MAINMENU);
     session_active = 0;
     ExitToMainScreen();
@@ -607,9 +608,19 @@ void continue_alone(int old_host)
     ServerBirodalom = EN;
     SuperVisor = 1;
     if (EN >= 1 && EN <= MAX_PLAYER_EMPIRES) PlayerHanyasKliens[EN] = 0;
-    if (old_host >= 1 && old_host <= MAX_EMPIRES && old_host != EN) PlayerKi[old_host] = 2;
-    ProgramMachines = 1;
     prepare_host_takeover(true, old_host);
+    // The old host ran each tick as soon as this machine's packet for it was in, up to
+    // NETWORK_SEND_AHEAD - 1 ticks past this machine's, with its empire a human's. Handed to the
+    // computer here and now, that empire would be the computer's in ticks the old host ran as
+    // its player's: command 1028 in this machine's next packet takes it out past all of them,
+    // as a new host takes out a player who did not come back (the old host's own notice of its
+    // leave may come first).
+    if (old_host >= 1 && old_host <= MAX_PLAYER_EMPIRES && old_host != EN && PlayerKi[old_host] == 1)
+        drop_player(old_host);
+    // Counted with the old host, whom its command 1028 counts down.
+    ProgramMachines = 0;
+    for (int e = 1; e <= std::clamp<int>(ProgramPlayers, 0, MAX_PLAYER_EMPIRES); ++e)
+        ProgramMachines += PlayerKi[e] == 1;
     open_new_host_sockets();
 }
 
@@ -694,7 +705,9 @@ void reopen_client_listener()
     close_listening_socket();
 }
 
-// An attempt at a new host that failed: its connection goes, and so does its closing.
+// An attempt at a new host that failed: its connection goes, and so does its closing. This
+// machine's 5201 listener stays open: once the candidates before it are given up, it may be the
+// one the others reconnect to.
 void drop_new_host_connection()
 {
     close_info_socket(0);
