@@ -181,6 +181,7 @@ TEST_F(StarMapScene, ATerraformedPlanetLooksItsNewSurfaceAtOnce)
         float x, y;
         planet_orbit_position(10, x, y);
         starmap_scene::set_view(x, -y, 598);
+        planet_spin_clock = 0; // every close-up at the same turn of the planet
         update_star_map_frame();
         draw_planets_in_orbit();
         draw_star_map_view();
