@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -235,6 +236,54 @@ TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(render_scene::frame_hash(), first);
     EXPECT_EQ(first, FIXED_SCENE_HASH) << std::hex << first;
+}
+
+// The frame's own choices: the clip flags follow whether the centre is the clip rectangle's
+// middle, the sub-pixel correction lasts one frame only, and every camera mode but 0 looks at.
+TEST_F(RenderFrame, FlagsCentreAndCameraModeFollowTheRequest)
+{
+    struct Case {
+        const char* why;
+        float centre_x, centre_y;
+        int mode;
+        float eye[3], focus[3];
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"centre at the middle", 320, 240, 0, {0, 0, 3000}, {0, 0, 0}, 0x1C},
+        {"centre a pixel right", 321, 240, 0, {0, 0, 3000}, {0, 0, 0}, 0x18},
+        {"centre a pixel up", 320, 239, 0, {0, 0, 3000}, {0, 0, 0}, 0x18},
+        {"look-at, mode 1", 320, 240, 1, {0, 0, 3000}, {0, 0, 0}, 0x1C},
+        {"look-at, mode 2", 320, 240, 2, {0, 0, 3000}, {0, 0, 0}, 0x1C},
+        {"look-at along x", 320, 240, 2, {3000, 0, 0}, {0, 0, 0}, 0x1C},
+    };
+    screen_center_offset_x = 0.01f, screen_center_offset_y = -0.01f;
+    for (const Case& c : cases) {
+        screen_center_x = c.centre_x, screen_center_y = c.centre_y;
+        camera_angles[0] = 0.3f, camera_angles[1] = 0.2f, camera_angles[2] = 0.1f;
+        for (int i = 0; i < 3; ++i) camera_eye[i] = c.eye[i], camera_focus[i] = c.focus[i];
+        render_3d_scene(-1, nullptr, nullptr, nullptr, c.mode);
+        EXPECT_EQ(primitive_draw_flags, c.flags) << c.why;
+        EXPECT_EQ(primitive_draw_flags_noclip, 0x1Cu) << c.why;
+        EXPECT_EQ(screen_center_x, c.centre_x) << c.why << ": the correction is undone after the frame";
+        EXPECT_EQ(screen_center_y, c.centre_y) << c.why;
+        if (c.mode == 0) {
+            EXPECT_EQ(camera_position.z, c.focus[2]) << c.why << ": the Euler camera pivots on the focus";
+            continue;
+        }
+        EXPECT_EQ(camera_position.x, c.eye[0]) << c.why << ": the look-at camera stands at the eye";
+        EXPECT_EQ(camera_position.z, c.eye[2]) << c.why;
+        EXPECT_EQ(view_offset.z, 0.0f) << c.why;
+        const float toward[3] = {c.focus[0] - c.eye[0], c.focus[1] - c.eye[1], c.focus[2] - c.eye[2]};
+        const float len = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(view_matrix.m[2][j], -toward[j] / len, 1e-6) << c.why << ": the third row is backwards";
+        if (c.eye[1] == 0 && c.eye[2] == 0) {
+            for (int j = 0; j < 3; ++j) EXPECT_EQ(view_matrix.m[0][j], 0.0f) << c.why << ": no first row";
+        }
+    }
+    screen_center_offset_x = screen_center_offset_y = 0;
+    screen_center_x = 320, screen_center_y = 240;
 }
 
 // The raster workers split the rows between them: the frame is the same whatever their number.
