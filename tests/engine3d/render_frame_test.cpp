@@ -1,6 +1,8 @@
 // Whole frames of a fixed scene through the software device: the frame hash, what the
 // scene puts on screen, the pick through the drawn triangles.
 #include "render_scene.h"
+#include "../display/display_support.h"
+#include "base/switches.h"
 #include "platform/raster.h"
 #include "test_support.h"
 
@@ -283,6 +285,43 @@ TEST_F(RenderFrame, FlagsCentreAndCameraModeFollowTheRequest)
         }
     }
     screen_center_offset_x = screen_center_offset_y = 0;
+    screen_center_x = 320, screen_center_y = 240;
+}
+
+// The black background: the device that needs it clears the whole back buffer, others only the
+// clip rectangle. An inset frame leaves the statistics of the outer frame alone.
+TEST_F(RenderFrame, BackgroundClearAndStatisticsFollowTheDeviceAndTheInset)
+{
+    struct Case {
+        const char* why;
+        uint8_t savage4, inset;
+        uint32_t outside_clip; // low byte of a pixel left of the clip rectangle
+        int counter_after;     // the debug counter, 7 before the frame
+    };
+    const Case cases[] = {
+        {"other device", 0, 0, 0xFF, 0},
+        {"SAVAGE4", 1, 0, 0x00, 0},
+        {"other device, inset", 0, 1, 0xFF, 7},
+    };
+    write_font_picture(dir.file("screen/CHARSET.BMP"), [](int) { return 0xFFFFFFu; });
+    cheat_mode = 1;
+    for (const Case& c : cases) {
+        clip_rect = ClipRect{0, 639, 0, 479};
+        fill_rect_wrapper(0, 0, 640, 480, 2, 1);
+        clip_rect = ClipRect{200, 639, 0, 479};
+        screen_center_x = 420, screen_center_y = 240;
+        device_is_savage4 = c.savage4;
+        inset_view_active = c.inset;
+        frame_stats.debug_counter = 7;
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(frame_stats.debug_counter, c.counter_after) << c.why;
+        ASSERT_TRUE(lock_back_buffer());
+        const uint32_t outside = read_screen_pixel(100, 300) & 255;
+        unlock_back_buffer();
+        EXPECT_EQ(outside, c.outside_clip) << c.why;
+    }
+    cheat_mode = 0, device_is_savage4 = 0, inset_view_active = 0;
+    clip_rect = ClipRect{0, 639, 0, 479};
     screen_center_x = 320, screen_center_y = 240;
 }
 
