@@ -3,6 +3,8 @@
 #include "render_scene.h"
 #include "../display/display_support.h"
 #include "base/switches.h"
+#include "platform/clock.h"
+#include "base/screen_state.h"
 #include "platform/raster.h"
 #include "test_support.h"
 
@@ -323,6 +325,24 @@ TEST_F(RenderFrame, BackgroundClearAndStatisticsFollowTheDeviceAndTheInset)
     cheat_mode = 0, device_is_savage4 = 0, inset_view_active = 0;
     clip_rect = ClipRect{0, 639, 0, 479};
     screen_center_x = 320, screen_center_y = 240;
+}
+
+// The frame rate counts render calls over a second of the clock; the surface view renders twice
+// a frame, so on its screen the rate shown is half the calls.
+TEST_F(RenderFrame, TheSurfaceViewShowsHalfTheRenderCallsAsItsFrameRate)
+{
+    ot2test::ScopedEnv step("OT2_CLOCK_STEP_MS", "1");
+    platform::reset_clock_for_tests();
+    for (int screen : {0, 3}) {
+        current_screen = screen;
+        for (int frame = 0; frame < 250; ++frame) {
+            render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+            platform::sleep_ms(10);
+        }
+        EXPECT_NEAR(frames_per_second, screen == 3 ? 50.0f : 100.0f, 1.0f) << "screen " << screen;
+    }
+    current_screen = 0;
+    platform::reset_clock_for_tests();
 }
 
 // The raster workers split the rows between them: the frame is the same whatever their number.
