@@ -1,11 +1,16 @@
 // Whole frames of a fixed scene through the software device: the frame hash, what the
 // scene puts on screen, the pick through the drawn triangles.
 #include "render_scene.h"
+#include "../display/display_support.h"
+#include "base/switches.h"
+#include "platform/clock.h"
+#include "base/screen_state.h"
 #include "platform/raster.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -235,6 +240,109 @@ TEST_F(RenderFrame, TheFrameIsTheSameEveryTime)
     render_3d_scene(0, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(render_scene::frame_hash(), first);
     EXPECT_EQ(first, FIXED_SCENE_HASH) << std::hex << first;
+}
+
+// The frame's own choices: the clip flags follow whether the centre is the clip rectangle's
+// middle, the sub-pixel correction lasts one frame only, and every camera mode but 0 looks at.
+TEST_F(RenderFrame, FlagsCentreAndCameraModeFollowTheRequest)
+{
+    struct Case {
+        const char* why;
+        float centre_x, centre_y;
+        int mode;
+        float eye[3], focus[3];
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"centre at the middle", 320, 240, 0, {0, 0, 3000}, {0, 0, 0}, 0x1C},
+        {"centre a pixel right", 321, 240, 0, {0, 0, 3000}, {0, 0, 0}, 0x18},
+        {"centre a pixel up", 320, 239, 0, {0, 0, 3000}, {0, 0, 0}, 0x18},
+        {"look-at, mode 1", 320, 240, 1, {0, 0, 3000}, {0, 0, 0}, 0x1C},
+        {"look-at, mode 2", 320, 240, 2, {0, 0, 3000}, {0, 0, 0}, 0x1C},
+        {"look-at along x", 320, 240, 2, {3000, 0, 0}, {0, 0, 0}, 0x1C},
+    };
+    screen_center_offset_x = 0.01f, screen_center_offset_y = -0.01f;
+    for (const Case& c : cases) {
+        screen_center_x = c.centre_x, screen_center_y = c.centre_y;
+        camera_angles[0] = 0.3f, camera_angles[1] = 0.2f, camera_angles[2] = 0.1f;
+        for (int i = 0; i < 3; ++i) camera_eye[i] = c.eye[i], camera_focus[i] = c.focus[i];
+        render_3d_scene(-1, nullptr, nullptr, nullptr, c.mode);
+        EXPECT_EQ(primitive_draw_flags, c.flags) << c.why;
+        EXPECT_EQ(primitive_draw_flags_noclip, 0x1Cu) << c.why;
+        EXPECT_EQ(screen_center_x, c.centre_x) << c.why << ": the correction is undone after the frame";
+        EXPECT_EQ(screen_center_y, c.centre_y) << c.why;
+        if (c.mode == 0) {
+            EXPECT_EQ(camera_position.z, c.focus[2]) << c.why << ": the Euler camera pivots on the focus";
+            continue;
+        }
+        EXPECT_EQ(camera_position.x, c.eye[0]) << c.why << ": the look-at camera stands at the eye";
+        EXPECT_EQ(camera_position.z, c.eye[2]) << c.why;
+        EXPECT_EQ(view_offset.z, 0.0f) << c.why;
+        const float toward[3] = {c.focus[0] - c.eye[0], c.focus[1] - c.eye[1], c.focus[2] - c.eye[2]};
+        const float len = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(view_matrix.m[2][j], -toward[j] / len, 1e-6) << c.why << ": the third row is backwards";
+        if (c.eye[1] == 0 && c.eye[2] == 0) {
+            for (int j = 0; j < 3; ++j) EXPECT_EQ(view_matrix.m[0][j], 0.0f) << c.why << ": no first row";
+        }
+    }
+    screen_center_offset_x = screen_center_offset_y = 0;
+    screen_center_x = 320, screen_center_y = 240;
+}
+
+// The black background: the device that needs it clears the whole back buffer, others only the
+// clip rectangle. An inset frame leaves the statistics of the outer frame alone.
+TEST_F(RenderFrame, BackgroundClearAndStatisticsFollowTheDeviceAndTheInset)
+{
+    struct Case {
+        const char* why;
+        uint8_t savage4, inset;
+        uint32_t outside_clip; // low byte of a pixel left of the clip rectangle
+        int counter_after;     // the debug counter, 7 before the frame
+    };
+    const Case cases[] = {
+        {"other device", 0, 0, 0xFF, 0},
+        {"SAVAGE4", 1, 0, 0x00, 0},
+        {"other device, inset", 0, 1, 0xFF, 7},
+    };
+    write_font_picture(dir.file("screen/CHARSET.BMP"), [](int) { return 0xFFFFFFu; });
+    cheat_mode = 1;
+    for (const Case& c : cases) {
+        clip_rect = ClipRect{0, 639, 0, 479};
+        fill_rect_wrapper(0, 0, 640, 480, 2, 1);
+        clip_rect = ClipRect{200, 639, 0, 479};
+        screen_center_x = 420, screen_center_y = 240;
+        device_is_savage4 = c.savage4;
+        inset_view_active = c.inset;
+        frame_stats.debug_counter = 7;
+        render_3d_scene(0, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(frame_stats.debug_counter, c.counter_after) << c.why;
+        ASSERT_TRUE(lock_back_buffer());
+        const uint32_t outside = read_screen_pixel(100, 300) & 255;
+        unlock_back_buffer();
+        EXPECT_EQ(outside, c.outside_clip) << c.why;
+    }
+    cheat_mode = 0, device_is_savage4 = 0, inset_view_active = 0;
+    clip_rect = ClipRect{0, 639, 0, 479};
+    screen_center_x = 320, screen_center_y = 240;
+}
+
+// The frame rate counts render calls over a second of the clock; the surface view renders twice
+// a frame, so on its screen the rate shown is half the calls.
+TEST_F(RenderFrame, TheSurfaceViewShowsHalfTheRenderCallsAsItsFrameRate)
+{
+    ot2test::ScopedEnv step("OT2_CLOCK_STEP_MS", "1");
+    platform::reset_clock_for_tests();
+    for (int screen : {0, 3}) {
+        current_screen = screen;
+        for (int frame = 0; frame < 250; ++frame) {
+            render_3d_scene(-1, nullptr, nullptr, nullptr, 0);
+            platform::sleep_ms(10);
+        }
+        EXPECT_NEAR(frames_per_second, screen == 3 ? 50.0f : 100.0f, 1.0f) << "screen " << screen;
+    }
+    current_screen = 0;
+    platform::reset_clock_for_tests();
 }
 
 // The raster workers split the rows between them: the frame is the same whatever their number.
